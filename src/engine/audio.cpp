@@ -1,0 +1,124 @@
+#include "engine/audio.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/log.h"
+
+namespace kf {
+
+namespace {
+
+struct MemoryFile {
+    const std::vector<uint8_t>* bytes;
+    sf_count_t pos = 0;
+};
+
+sf_count_t VioLength(void* user) { return sf_count_t(static_cast<MemoryFile*>(user)->bytes->size()); }
+sf_count_t VioSeek(sf_count_t offset, int whence, void* user) {
+    auto* f = static_cast<MemoryFile*>(user);
+    sf_count_t size = sf_count_t(f->bytes->size());
+    sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? f->pos : size;
+    f->pos = std::clamp<sf_count_t>(base + offset, 0, size);
+    return f->pos;
+}
+sf_count_t VioRead(void* ptr, sf_count_t count, void* user) {
+    auto* f = static_cast<MemoryFile*>(user);
+    sf_count_t n = std::min(count, sf_count_t(f->bytes->size()) - f->pos);
+    if (n <= 0) return 0;
+    std::memcpy(ptr, f->bytes->data() + f->pos, size_t(n));
+    f->pos += n;
+    return n;
+}
+sf_count_t VioWrite(const void*, sf_count_t, void*) { return 0; }
+sf_count_t VioTell(void* user) { return static_cast<MemoryFile*>(user)->pos; }
+
+}  // namespace
+
+ClipPtr DecodeAudio(const std::string& name, const std::vector<uint8_t>& bytes) {
+    SF_VIRTUAL_IO io{VioLength, VioSeek, VioRead, VioWrite, VioTell};
+    MemoryFile file{&bytes};
+    SF_INFO info{};
+    SNDFILE* sf = sf_open_virtual(&io, SFM_READ, &info, &file);
+    if (!sf) {
+        log::Warning("[Audio] Cannot decode \"{}\": {}", name, sf_strerror(nullptr));
+        return nullptr;
+    }
+    auto clip = std::make_shared<AudioClip>();
+    clip->name = name;
+    clip->sampleRate = info.samplerate;
+    clip->channels = info.channels;
+    if (info.frames > 0 && info.channels > 0) clip->samples.resize(size_t(info.frames) * size_t(info.channels));
+    sf_count_t got = clip->samples.empty() ? 0 : sf_readf_float(sf, clip->samples.data(), info.frames);
+    sf_close(sf);
+    clip->samples.resize(size_t(std::max<sf_count_t>(got, 0)) * size_t(std::max(info.channels, 0)));
+    return clip;
+}
+
+namespace {
+
+class RecordingPlayer : public AudioPlayer {
+public:
+    RecordingPlayer(RecordingAudioDevice& device, ClipPtr clip) : device_(device), clip_(std::move(clip)) {}
+    void Play() override {
+        if (playing_) return;
+        playing_ = true;
+        device_.Record(AudioEvent::Kind::PlayerPlay, clip_, mute_ ? 0.f : volume_);
+    }
+    void Stop() override {
+        if (!playing_) return;
+        playing_ = false;
+        device_.Record(AudioEvent::Kind::PlayerStop, clip_, volume_);
+    }
+    void Pause() override {
+        if (!playing_) return;
+        playing_ = false;
+        device_.Record(AudioEvent::Kind::PlayerPause, clip_, volume_);
+    }
+    void Rewind() override {}
+    bool IsPlaying() const override { return playing_; }
+    void SetLoop(bool loop) override { loop_ = loop; }
+    void SetVolume(float v) override { volume_ = std::clamp(v, 0.f, 1.f); }
+    float Volume() const override { return volume_; }
+    void SetMute(bool m) override { mute_ = m; }
+    bool Mute() const override { return mute_; }
+    const ClipPtr& Clip() const override { return clip_; }
+
+private:
+    RecordingAudioDevice& device_;
+    ClipPtr clip_;
+    bool playing_ = false;
+    bool loop_ = true;
+    bool mute_ = false;
+    float volume_ = 1;
+};
+
+}  // namespace
+
+void RecordingAudioDevice::Record(AudioEvent::Kind kind, const ClipPtr& clip, float volume) {
+    AudioEvent e{kind, clip ? clip->name : std::string(), volume};
+    if (now_) now_(e.gameTime, e.realTime, e.frame);
+    events_.push_back(std::move(e));
+}
+
+void RecordingAudioDevice::PlayOneShot(const ClipPtr& clip, float volume) {
+    if (!clip) return;
+    Record(AudioEvent::Kind::OneShot, clip, volume);
+}
+
+std::unique_ptr<AudioPlayer> RecordingAudioDevice::CreatePlayer(ClipPtr clip) {
+    return std::make_unique<RecordingPlayer>(*this, std::move(clip));
+}
+
+void RecordingAudioDevice::StopAll() {}
+
+std::vector<AudioEvent> RecordingAudioDevice::OneShots() const {
+    std::vector<AudioEvent> out;
+    for (auto& e : events_)
+        if (e.kind == AudioEvent::Kind::OneShot) out.push_back(e);
+    return out;
+}
+
+}  // namespace kf

@@ -1,0 +1,86 @@
+// The audio device interface: clips decoded into memory at load, one-shots
+// that overlap freely, and looping players. The headless device records every
+// start so tests can assert what sounded when; the SDL device mixes for real.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kf {
+
+struct AudioClip {
+    std::string name;  // resource path
+    int sampleRate = 48000;
+    int channels = 1;
+    std::vector<float> samples;  // interleaved
+    size_t Frames() const { return channels > 0 ? samples.size() / size_t(channels) : 0; }
+    double Seconds() const { return sampleRate > 0 ? double(Frames()) / sampleRate : 0; }
+};
+using ClipPtr = std::shared_ptr<const AudioClip>;
+
+// Decodes WAV, FLAC or OGG Vorbis bytes; null (with a warning) when unreadable.
+ClipPtr DecodeAudio(const std::string& name, const std::vector<uint8_t>& bytes);
+
+// A looping (or one-pass) player of one clip, as background music uses it.
+class AudioPlayer {
+public:
+    virtual ~AudioPlayer() = default;
+    virtual void Play() = 0;  // from where it stopped, or from the start
+    virtual void Stop() = 0;  // and rewind
+    virtual void Pause() = 0;
+    virtual void Rewind() = 0;
+    virtual bool IsPlaying() const = 0;
+    virtual void SetLoop(bool loop) = 0;
+    virtual void SetVolume(float volume) = 0;
+    virtual float Volume() const = 0;
+    virtual void SetMute(bool mute) = 0;
+    virtual bool Mute() const = 0;
+    virtual const ClipPtr& Clip() const = 0;
+};
+
+class AudioDevice {
+public:
+    virtual ~AudioDevice() = default;
+    // Starts an overlapping one-shot at once.
+    virtual void PlayOneShot(const ClipPtr& clip, float volume) = 0;
+    virtual std::unique_ptr<AudioPlayer> CreatePlayer(ClipPtr clip) = 0;
+    // Stops every sound (application exit, tests).
+    virtual void StopAll() = 0;
+    virtual bool IsSilent() const { return false; }
+};
+
+// What the headless device recorded for each start.
+struct AudioEvent {
+    enum class Kind { OneShot, PlayerPlay, PlayerStop, PlayerPause } kind;
+    std::string clip;
+    float volume = 1;
+    double gameTime = 0;
+    double realTime = 0;
+    int64_t frame = 0;
+};
+
+// Records instead of sounding; times come from the engine's clocks.
+class RecordingAudioDevice : public AudioDevice {
+public:
+    using TimeSource = std::function<void(double& gameTime, double& realTime, int64_t& frame)>;
+    explicit RecordingAudioDevice(TimeSource now) : now_(std::move(now)) {}
+
+    void PlayOneShot(const ClipPtr& clip, float volume) override;
+    std::unique_ptr<AudioPlayer> CreatePlayer(ClipPtr clip) override;
+    void StopAll() override;
+
+    const std::vector<AudioEvent>& Events() const { return events_; }
+    std::vector<AudioEvent> OneShots() const;
+    void Clear() { events_.clear(); }
+    void Record(AudioEvent::Kind kind, const ClipPtr& clip, float volume);
+
+private:
+    TimeSource now_;
+    std::vector<AudioEvent> events_;
+};
+
+}  // namespace kf

@@ -1,0 +1,102 @@
+#include "engine/engine.h"
+
+#include <cstdlib>
+
+#include "engine/http.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
+
+namespace kf {
+
+Engine* Engine::current_ = nullptr;
+int Engine::generation_ = 0;
+
+Engine::Engine(EngineConfig config, std::unique_ptr<Backend> backend, std::unique_ptr<AudioDevice> audio)
+    : config_(std::move(config)),
+      dataDir_(config_.dataDir.empty() ? Preferences::DefaultDataDir() : config_.dataDir),
+      backend_(backend ? std::move(backend) : std::make_unique<HeadlessBackend>(config_.headlessStep)),
+      resources_(config_.assetRoots.empty() ? Resources() : Resources(config_.assetRoots)),
+      camera_(platform_),
+      events_(world_, camera_) {
+    if (current_) {
+        log::Error("[Engine] A second engine was created while one is running");
+        std::abort();
+    }
+    current_ = this;
+    ++generation_;
+    platform_.SetScreen(config_.screenWidth, config_.screenHeight, config_.dpi);
+    world_.SetCanvasSize(platform_.CanvasSize());
+    audio_ = audio ? std::move(audio) : std::make_unique<RecordingAudioDevice>([this](double& g, double& r, int64_t& f) {
+        g = clock_.time();
+        r = clock_.unscaledTime();
+        f = clock_.frameCount();
+    });
+    prefs_ = std::make_unique<Preferences>(dataDir_ / "keyfall.db");
+}
+
+Engine::~Engine() {
+    // Objects first (their OnDestroy may still save or kill timelines), then
+    // the facilities they used.
+    world_.DestroyAll();
+    tweens_.KillAll(false);
+    http_.reset();
+    if (prefs_) prefs_->Flush();
+    audio_->StopAll();
+    current_ = nullptr;
+}
+
+Engine& Engine::Get() {
+    if (!current_) {
+        log::Error("[Engine] No engine is running");
+        std::abort();
+    }
+    return *current_;
+}
+
+Preferences& Engine::prefs() { return *prefs_; }
+
+HttpClient& Engine::http() {
+    if (!http_) http_ = std::make_unique<HttpClient>(mainThread_);
+    return *http_;
+}
+
+void Engine::Step() {
+    clock_.Tick(backend_->FrameDelta());
+    backend_->PollEvents(*this);
+    world_.SetCanvasSize(platform_.CanvasSize());
+    mainThread_.Drain();
+    input_.BeginFrame();
+    events_.Process(input_);
+    world_.RunStarts();
+    world_.RunUpdates();
+    tweens_.Update(clock_.deltaTime(), clock_.unscaledDeltaTime());
+    world_.RunLateUpdates();
+    world_.EndFrame();
+    backend_->Present(*this);
+}
+
+void Engine::Run(int64_t maxFrames) {
+    for (int64_t n = 0; !quit_ && (maxFrames < 0 || n < maxFrames); ++n) Step();
+}
+
+void Engine::SetPaused(bool paused) {
+    if (paused_ == paused) return;
+    paused_ = paused;
+    log::Info("[Engine] Application {}", paused ? "paused" : "resumed");
+    world_.BroadcastPause(paused);
+    if (paused) prefs_->Flush();
+}
+
+ClipPtr Engine::LoadClip(const std::string& path) {
+    if (auto it = clips_.find(path); it != clips_.end()) return it->second;
+    auto bytes = resources_.LoadBytes(path, ResourceKind::Audio);
+    if (!bytes) {
+        log::Warning("[Engine] Audio clip \"{}\" not found", path);
+        return nullptr;
+    }
+    ClipPtr clip = DecodeAudio(path, *bytes);
+    if (clip) clips_.emplace(path, clip);
+    return clip;
+}
+
+}  // namespace kf

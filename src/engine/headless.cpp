@@ -1,0 +1,82 @@
+#include "engine/headless.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace kf {
+
+namespace fs = std::filesystem;
+
+namespace {
+fs::path MakeTempDir() {
+    fs::path base = fs::temp_directory_path() / "keyfall-XXXXXX";
+    std::string templ = base.string();
+    if (!mkdtemp(templ.data())) {
+        log::Error("[Headless] Cannot create a temporary data folder: {}", std::strerror(errno));
+        std::abort();
+    }
+    return templ;
+}
+}  // namespace
+
+HeadlessRunner::HeadlessRunner() : HeadlessRunner(Options{}) {}
+
+HeadlessRunner::HeadlessRunner(Options o) {
+    dataDir_ = o.dataDir;
+    if (dataDir_.empty()) {
+        dataDir_ = MakeTempDir();
+        ownsDataDir_ = true;
+    }
+    EngineConfig cfg;
+    cfg.dataDir = dataDir_;
+    cfg.assetRoots = o.assetRoots;
+    cfg.screenWidth = o.width;
+    cfg.screenHeight = o.height;
+    cfg.dpi = o.dpi;
+    cfg.headlessStep = o.step;
+    engine_ = std::make_unique<Engine>(cfg);
+    engine_->platform().SetSystemLanguage(o.language);
+    // No probing of the host's network in tests unless asked for.
+    engine_->platform().SetInternetReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
+}
+
+HeadlessRunner::~HeadlessRunner() {
+    engine_.reset();
+    if (ownsDataDir_) {
+        std::error_code ec;
+        fs::remove_all(dataDir_, ec);
+    }
+}
+
+void HeadlessRunner::Step(int frames) {
+    for (int i = 0; i < frames; ++i) engine_->Step();
+}
+
+void HeadlessRunner::StepSeconds(double seconds) {
+    double end = engine_->time().unscaledTime() + seconds - 1e-9;
+    while (engine_->time().unscaledTime() < end) engine_->Step();
+}
+
+using K = RawPointerEvent::Kind;
+
+void HeadlessRunner::TouchDown(int finger, Vec2 s) { engine_->input().Push({K::FingerDown, finger, s}); }
+void HeadlessRunner::TouchMove(int finger, Vec2 s) { engine_->input().Push({K::FingerMove, finger, s}); }
+void HeadlessRunner::TouchUp(int finger, Vec2 s) { engine_->input().Push({K::FingerUp, finger, s}); }
+void HeadlessRunner::MouseDown(Vec2 s) { engine_->input().Push({K::MouseDown, 0, s}); }
+void HeadlessRunner::MouseUp(Vec2 s) { engine_->input().Push({K::MouseUp, 0, s}); }
+
+void HeadlessRunner::Tap(Vec2 s, int finger) {
+    TouchDown(finger, s);
+    Step();
+    TouchUp(finger, s);
+    Step();
+}
+
+Vec2 HeadlessRunner::ScreenPointOf(const GameObject* o) const {
+    Rect r = o->LocalRect();
+    return engine_->camera().WorldToScreen(o->LocalToWorld(r.center()));
+}
+
+void HeadlessRunner::Tap(const GameObject* o) { Tap(ScreenPointOf(o)); }
+
+}  // namespace kf

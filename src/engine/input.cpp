@@ -1,0 +1,248 @@
+#include "engine/input.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "engine/platform.h"
+#include "engine/world.h"
+
+namespace kf {
+
+void Input::BeginFrame() {
+    std::erase_if(touches_, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
+    for (auto& t : touches_) {
+        t.phase = TouchPhase::Stationary;
+        t.deltaPosition = {};
+    }
+    mouseDown_ = mouseUp_ = false;
+
+    std::deque<RawPointerEvent> later;
+    std::set<int> deferredFingers;
+    bool mouseDeferred = false;
+    auto touch = [this](int id) -> Touch* {
+        for (auto& t : touches_)
+            if (t.fingerId == id) return &t;
+        return nullptr;
+    };
+    using K = RawPointerEvent::Kind;
+    for (auto& e : queue_) {
+        bool isMouse = e.kind == K::MouseDown || e.kind == K::MouseMove || e.kind == K::MouseUp;
+        if (isMouse) {
+            if (e.kind == K::MouseMove && !mouseDeferred) {
+                mousePos_ = e.position;
+                continue;
+            }
+            if (mouseDeferred || (e.kind == K::MouseDown && (mouseDown_ || mouseUp_)) ||
+                (e.kind == K::MouseUp && mouseDown_)) {
+                mouseDeferred = true;
+                later.push_back(e);
+                continue;
+            }
+            if (e.id != 0) continue;  // only the primary button is modelled
+            mousePos_ = e.position;
+            if (e.kind == K::MouseDown) {
+                mouseDown_ = mouseHeld_ = true;
+            } else {
+                mouseUp_ = true;
+                mouseHeld_ = false;
+            }
+            continue;
+        }
+        if (deferredFingers.count(e.id)) {
+            later.push_back(e);
+            continue;
+        }
+        Touch* t = touch(e.id);
+        switch (e.kind) {
+            case K::FingerDown:
+                if (t) {  // a down we never saw end: the old touch ends first
+                    deferredFingers.insert(e.id);
+                    later.push_back(e);
+                    if (t->phase != TouchPhase::Began) t->phase = TouchPhase::Ended;
+                    break;
+                }
+                if (!multiTouch_ && !touches_.empty()) break;
+                touches_.push_back({e.id, e.position, {}, TouchPhase::Began});
+                break;
+            case K::FingerMove:
+                if (!t) break;
+                t->deltaPosition = t->deltaPosition + (e.position - t->position);
+                t->position = e.position;
+                if (t->phase == TouchPhase::Stationary) t->phase = TouchPhase::Moved;
+                break;
+            case K::FingerUp:
+            case K::FingerCancel:
+                if (!t) break;
+                if (t->phase == TouchPhase::Began) {
+                    deferredFingers.insert(e.id);
+                    later.push_back(e);
+                    break;
+                }
+                t->deltaPosition = t->deltaPosition + (e.position - t->position);
+                t->position = e.position;
+                t->phase = e.kind == K::FingerUp ? TouchPhase::Ended : TouchPhase::Canceled;
+                break;
+            default: break;
+        }
+    }
+    queue_ = std::move(later);
+}
+
+Vec2 Camera::ScreenToWorld(Vec2 s) const {
+    float u = platform_.UnitsPerPixel();
+    return {(s.x - platform_.ScreenWidth() / 2.f) * u, (s.y - platform_.ScreenHeight() / 2.f) * u};
+}
+
+Vec2 Camera::WorldToScreen(Vec2 w) const {
+    float u = platform_.UnitsPerPixel();
+    return {w.x / u + platform_.ScreenWidth() / 2.f, w.y / u + platform_.ScreenHeight() / 2.f};
+}
+
+bool Camera::ScreenPointToLocalPointInRectangle(const GameObject* rect, Vec2 screen, Vec2* local) const {
+    if (!rect) return false;
+    Affine m = rect->WorldMatrix();
+    if (m.Determinant() == 0) return false;
+    if (local) *local = m.Inverse().Apply(ScreenToWorld(screen));
+    return true;
+}
+
+bool Camera::RectangleContainsScreenPoint(const GameObject* rect, Vec2 screen) const {
+    Vec2 local;
+    return ScreenPointToLocalPointInRectangle(rect, screen, &local) && rect->LocalRect().Contains(local);
+}
+
+namespace {
+
+template <typename Handler>
+GameObject* HandlerUp(GameObject* o) {
+    for (; o; o = o->Parent())
+        for (size_t i = 0; i < o->ComponentCount(); ++i) {
+            Component* c = o->ComponentAt(i);
+            if (!c->IsDestroyed() && c->Enabled() && dynamic_cast<Handler*>(c)) return o;
+        }
+    return nullptr;
+}
+
+template <typename Handler, typename Fn>
+void Send(GameObject* o, Fn fn) {
+    if (!o || o->IsDestroyed()) return;
+    Ref<GameObject> ref(o);
+    for (size_t i = 0; i < o->ComponentCount() && ref; ++i) {
+        Component* c = o->ComponentAt(i);
+        if (c->IsDestroyed() || !c->IsActiveAndEnabled()) continue;
+        if (auto* h = dynamic_cast<Handler*>(c)) fn(*h);
+    }
+}
+
+float Distance(Vec2 a, Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+}  // namespace
+
+GameObject* EventSystem::Raycast(Vec2 screen) const {
+    Vec2 world = camera_.ScreenToWorld(screen);
+    GameObject* top = nullptr;
+    struct Walk {
+        static void Run(GameObject* o, Vec2 p, GameObject*& top) {
+            if (!o->ActiveSelf() || o->IsDestroyed()) return;
+            Affine inv = o->WorldMatrix().Inverse();
+            bool inside = o->WorldMatrix().Determinant() != 0 && o->LocalRect().Contains(inv.Apply(p));
+            bool masks = false;
+            for (size_t i = 0; i < o->ComponentCount(); ++i) {
+                auto* g = dynamic_cast<Graphic*>(o->ComponentAt(i));
+                if (!g || !g->IsActiveAndEnabled()) continue;
+                if (auto* img = dynamic_cast<Image*>(g); img && img->mask) masks = true;
+                if (g->raycastTarget && inside) top = o;
+            }
+            if (masks && !inside) return;  // clipped children cannot be hit
+            for (size_t i = 0; i < o->ChildCount(); ++i) Run(o->Child(i), p, top);
+        }
+    };
+    for (size_t i = 0; i < world_.RootCount(); ++i) Walk::Run(world_.Root(i), world, top);
+    return top;
+}
+
+EventSystem::Press* EventSystem::Find(int id) {
+    for (auto& p : presses_)
+        if (p.pointerId == id) return &p;
+    return nullptr;
+}
+
+void EventSystem::Down(int id, Vec2 pos) {
+    if (Find(id)) Up(id, pos, true);
+    GameObject* hit = Raycast(pos);
+    Press press{id, {}, {}, pos, pos, false};
+    PointerEvent e{id, pos, pos, {}, false};
+    if (hit) {
+        GameObject* down = HandlerUp<IPointerDownHandler>(hit);
+        GameObject* click = HandlerUp<IPointerClickHandler>(hit);
+        press.pressed = click ? click : (down ? down : hit);
+        press.dragTarget = HandlerUp<IDragHandler>(hit);
+        Send<IPointerDownHandler>(down, [&](IPointerDownHandler& h) { h.OnPointerDown(e); });
+    }
+    presses_.push_back(press);
+}
+
+void EventSystem::Move(int id, Vec2 pos) {
+    Press* p = Find(id);
+    if (!p) return;
+    Vec2 delta = pos - p->lastPos;
+    p->lastPos = pos;
+    if (!p->dragging && p->dragTarget && Distance(pos, p->pressPos) >= float(dragThreshold_)) {
+        p->dragging = true;
+        PointerEvent e{id, pos, p->pressPos, delta, true};
+        Send<IDragHandler>(p->dragTarget.Get(), [&](IDragHandler& h) { h.OnBeginDrag(e); });
+        p = Find(id);
+        if (!p) return;
+    }
+    if (p->dragging) {
+        PointerEvent e{id, pos, p->pressPos, delta, true};
+        Send<IDragHandler>(p->dragTarget.Get(), [&](IDragHandler& h) { h.OnDrag(e); });
+    }
+}
+
+void EventSystem::Up(int id, Vec2 pos, bool canceled) {
+    Press* found = Find(id);
+    if (!found) return;
+    Press p = *found;
+    std::erase_if(presses_, [id](const Press& q) { return q.pointerId == id; });
+    PointerEvent e{id, pos, p.pressPos, pos - p.lastPos, p.dragging};
+    if (GameObject* pressed = p.pressed.Get()) {
+        Send<IPointerUpHandler>(HandlerUp<IPointerUpHandler>(pressed),
+                                [&](IPointerUpHandler& h) { h.OnPointerUp(e); });
+    }
+    if (p.dragging) {
+        Send<IDragHandler>(p.dragTarget.Get(), [&](IDragHandler& h) { h.OnEndDrag(e); });
+        return;
+    }
+    if (canceled) return;
+    GameObject* pressed = p.pressed.Get();
+    GameObject* hit = Raycast(pos);
+    if (pressed && hit && HandlerUp<IPointerClickHandler>(hit) == pressed)
+        Send<IPointerClickHandler>(pressed, [&](IPointerClickHandler& h) { h.OnPointerClick(e); });
+}
+
+void EventSystem::Process(const Input& input) {
+    if (!enabled_) {
+        presses_.clear();
+        return;
+    }
+    if (input.TouchCount() > 0) {
+        for (const Touch& t : input.Touches()) {
+            switch (t.phase) {
+                case TouchPhase::Began: Down(t.fingerId, t.position); break;
+                case TouchPhase::Moved: Move(t.fingerId, t.position); break;
+                case TouchPhase::Ended: Up(t.fingerId, t.position, false); break;
+                case TouchPhase::Canceled: Up(t.fingerId, t.position, true); break;
+                case TouchPhase::Stationary: break;
+            }
+        }
+        return;
+    }
+    constexpr int mouse = -1;
+    if (input.GetMouseButtonDown(0)) Down(mouse, input.MousePosition());
+    if (Press* p = Find(mouse); p && !(input.MousePosition() == p->lastPos)) Move(mouse, input.MousePosition());
+    if (input.GetMouseButtonUp(0)) Up(mouse, input.MousePosition(), false);
+}
+
+}  // namespace kf

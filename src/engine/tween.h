@@ -1,0 +1,202 @@
+// The tweening facility: timelines of waits, callbacks and value changes,
+// tagged by an owner so a whole group can be paused, resumed or killed.
+// Everything runs on the main thread inside TweenManager::Update; a timeline
+// created during an update first moves at the next one.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/geometry.h"
+#include "engine/object.h"
+
+namespace kf {
+
+class GameObject;
+class Graphic;
+
+enum class Ease {
+    Linear,
+    InQuad, OutQuad, InOutQuad,
+    InCubic, OutCubic, InOutCubic,
+    InSine, OutSine, InOutSine,
+    InBack, OutBack, InOutBack,
+};
+
+// Eased progress for linear progress t in [0, 1].
+float EaseValue(Ease ease, float t);
+
+// Any object's address serves as a tag; nullptr means untagged.
+using TweenTag = const void*;
+
+enum class LoopType { Restart, Yoyo };
+enum class TweenClock { Game, Real };
+
+// One value change over `duration`. It reads its start value when the
+// timeline first reaches it, so it continues from wherever the value is then.
+struct Tweener {
+    float duration = 0;
+    Ease ease = Ease::OutQuad;
+    std::function<void()> begin;       // capture the start value
+    std::function<void(float)> apply;  // eased progress 0..1
+    std::weak_ptr<char> target;        // the timeline stops when this is gone
+    bool hasTarget = false;
+
+    Tweener& SetEase(Ease e) & {
+        ease = e;
+        return *this;
+    }
+    Tweener&& SetEase(Ease e) && {
+        ease = e;
+        return std::move(*this);
+    }
+};
+
+// Factories for the common value changes.
+namespace tween {
+Tweener Move(GameObject* o, Vec3 to, float duration);  // world position
+Tweener LocalMove(GameObject* o, Vec3 to, float duration);
+Tweener LocalMoveY(GameObject* o, float to, float duration);
+Tweener AnchorPos(GameObject* o, Vec2 to, float duration);
+Tweener SizeDelta(GameObject* o, Vec2 to, float duration);
+Tweener Scale(GameObject* o, Vec3 to, float duration);
+Tweener Scale(GameObject* o, float to, float duration);
+Tweener RotateZ(GameObject* o, float toDegrees, float duration);
+Tweener RotateZBy(GameObject* o, float byDegrees, float duration);
+Tweener Colour(Graphic* g, Color to, float duration);
+Tweener Fade(Graphic* g, float toAlpha, float duration);
+// Any float through a getter and a setter; `owner` (optional) links its life.
+Tweener Float(std::function<float()> get, std::function<void(float)> set, float to, float duration,
+              const Object* owner = nullptr);
+}  // namespace tween
+
+class Sequence : public std::enable_shared_from_this<Sequence> {
+public:
+    // --- building ---
+    Sequence& Append(Tweener t);
+    // Starts together with the last appended element.
+    Sequence& Join(Tweener t);
+    Sequence& Insert(float at, Tweener t);
+    Sequence& AppendInterval(float seconds);
+    Sequence& AppendCallback(std::function<void()> fn);
+    Sequence& InsertCallback(float at, std::function<void()> fn);
+
+    Sequence& SetId(TweenTag id) {
+        id_ = id;
+        return *this;
+    }
+    // Objects tag by their Object base, whatever class `this` is seen as.
+    Sequence& SetId(const Object* owner) { return SetId(static_cast<TweenTag>(owner)); }
+    // An ease over the whole timeline (each element keeps its own as well).
+    Sequence& SetEase(Ease e) {
+        ease_ = e;
+        return *this;
+    }
+    // loops: 1 plays once, n times, -1 without end.
+    Sequence& SetLoops(int loops, LoopType type = LoopType::Restart) {
+        loops_ = loops == 0 ? 1 : loops;
+        loopType_ = type;
+        return *this;
+    }
+    Sequence& SetClock(TweenClock clock) {
+        clock_ = clock;
+        return *this;
+    }
+    Sequence& SetRealTime() { return SetClock(TweenClock::Real); }
+    // The timeline stops (without callbacks) once `owner` is gone.
+    Sequence& SetLink(const Object* owner);
+    Sequence& OnComplete(std::function<void()> fn) {
+        onComplete_ = std::move(fn);
+        return *this;
+    }
+
+    // --- control ---
+    void Pause() { paused_ = true; }
+    void Play() { paused_ = false; }
+    // With complete, jumps to the end of the current loop, running the
+    // callbacks it passes and the completion; without, nothing more runs.
+    void Kill(bool complete = false);
+
+    TweenTag Id() const { return id_; }
+    float Duration() const { return duration_; }
+    bool IsActive() const { return !killed_ && !finished_; }
+    bool IsPaused() const { return paused_; }
+    int CompletedLoops() const { return completedLoops_; }
+    TweenClock Clock() const { return clock_; }
+    std::weak_ptr<Sequence> Handle() { return weak_from_this(); }
+
+private:
+    friend class TweenManager;
+    struct Element {
+        float start = 0;
+        float duration = 0;
+        Tweener tween;                  // when callback is empty
+        std::function<void()> callback;
+        bool isCallback = false;
+        bool begun = false;
+    };
+
+    void Advance(float dt);
+    // Moves the timeline from eased position `from` to `to` within one loop.
+    void Sweep(float from, float to, bool fromCycleStart);
+    float Position(float linear, bool backward) const;
+    bool Backward() const { return loopType_ == LoopType::Yoyo && (completedLoops_ % 2) == 1; }
+    void Finish();
+    bool LinkGone() const { return hasLink_ && link_.expired(); }
+
+    std::vector<Element> elements_;
+    float duration_ = 0;
+    float lastStart_ = 0;
+    TweenTag id_ = nullptr;
+    Ease ease_ = Ease::Linear;
+    int loops_ = 1;
+    LoopType loopType_ = LoopType::Restart;
+    TweenClock clock_ = TweenClock::Game;
+    std::weak_ptr<char> link_;
+    bool hasLink_ = false;
+    std::function<void()> onComplete_;
+
+    bool started_ = false;
+    bool paused_ = false;
+    bool killed_ = false;
+    bool finished_ = false;
+    bool fresh_ = false;  // the next sweep begins a loop (elements at its start fire)
+    float linear_ = 0;  // linear time within the current loop
+    int completedLoops_ = 0;
+};
+
+class TweenManager {
+public:
+    TweenManager() = default;
+    TweenManager(const TweenManager&) = delete;
+    TweenManager& operator=(const TweenManager&) = delete;
+
+    Sequence& NewSequence();
+    // A timeline holding just this value change.
+    Sequence& Play(Tweener t);
+    // Calls `fn` every `interval` seconds while `owner` exists (first call
+    // after one interval); tagged with the owner.
+    Sequence& Repeat(const Object* owner, float interval, std::function<void()> fn);
+
+    void Update(float gameDelta, float realDelta);
+
+    // By tag; each returns how many timelines it reached.
+    int Kill(TweenTag id, bool complete = false);
+    int Pause(TweenTag id);
+    int Resume(TweenTag id);
+    int KillAll(bool complete = false);
+    bool IsTweening(TweenTag id) const;
+    // Objects tag by their Object base (see Sequence::SetId).
+    int Kill(const Object* owner, bool complete = false) { return Kill(static_cast<TweenTag>(owner), complete); }
+    int Pause(const Object* owner) { return Pause(static_cast<TweenTag>(owner)); }
+    int Resume(const Object* owner) { return Resume(static_cast<TweenTag>(owner)); }
+    bool IsTweening(const Object* owner) const { return IsTweening(static_cast<TweenTag>(owner)); }
+    size_t Count() const;  // live timelines
+
+private:
+    std::vector<std::shared_ptr<Sequence>> sequences_;
+    bool updating_ = false;
+};
+
+}  // namespace kf

@@ -1,0 +1,30 @@
+// Delayed calls on the tweening facility, tagged so an owner can cancel them.
+#pragma once
+
+#include <functional>
+
+#include "engine/tween.h"
+
+namespace kf {
+
+class CallbackHelper {
+public:
+    // Waits `delay` seconds of game time, then calls `callback` (if any). A
+    // delay of 0 runs it at the facility's next update, never at once.
+    static void CallBlock(TweenTag id, float delay, std::function<void()> callback);
+    // With an object as the tag the call also dies with it: a destroyed owner
+    // never gets a late callback.
+    static void CallBlock(const Object* owner, float delay, std::function<void()> callback);
+    // Stops every sequence tagged `id`; with complete false their callbacks
+    // never run, with complete true pending ones run now.
+    static void KillActions(TweenTag id, bool complete);
+    static void KillActions(const Object* owner, bool complete);
+};
+
+class SDKUtils {
+public:
+    // False only when the device reports the internet as not reachable.
+    static bool HasNetwork();
+};
+
+}  // namespace kf
