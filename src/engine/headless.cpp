@@ -36,6 +36,8 @@ HeadlessRunner::HeadlessRunner(Options o) {
     cfg.headlessStep = o.step;
     engine_ = std::make_unique<Engine>(cfg);
     engine_->platform().SetSystemLanguage(o.language);
+    // Headless runs stand for a phone: the board reads touches.
+    engine_->platform().SetTouchPlatform(true);
     // No probing of the host's network in tests unless asked for.
     engine_->platform().SetInternetReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
 }

@@ -37,6 +37,10 @@ public:
     void SetUrlOpener(std::function<bool(const std::string&)> opener) { opener_ = std::move(opener); }
     const std::vector<std::string>& OpenedUrls() const { return opened_; }
 
+    // Phones and tablets read touches; desktops the mouse.
+    bool IsTouchPlatform() const { return touchPlatform_; }
+    void SetTouchPlatform(bool touch) { touchPlatform_ = touch; }
+
     // Layout units (the 640-unit reference width) per screen pixel.
     float UnitsPerPixel() const { return width_ > 0 ? 640.f / float(width_) : 1.f; }
     Vec2 CanvasSize() const { return {640.f, float(height_) * UnitsPerPixel()}; }
@@ -50,6 +54,11 @@ private:
     std::optional<NetworkReachability> reachability_;
     std::function<bool(const std::string&)> opener_;
     std::vector<std::string> opened_;
+#if defined(__ANDROID__) || defined(__APPLE__) && defined(TARGET_OS_IPHONE) && TARGET_OS_IPHONE
+    bool touchPlatform_ = true;
+#else
+    bool touchPlatform_ = false;
+#endif
 };
 
 }  // namespace kf
