@@ -77,12 +77,16 @@ public:
         playing_ = false;
         device_.Record(AudioEvent::Kind::PlayerPause, clip_, volume_);
     }
-    void Rewind() override {}
+    void Rewind() override { device_.Record(AudioEvent::Kind::PlayerRewind, clip_, volume_); }
     bool IsPlaying() const override { return playing_; }
     void SetLoop(bool loop) override { loop_ = loop; }
     void SetVolume(float v) override { volume_ = std::clamp(v, 0.f, 1.f); }
     float Volume() const override { return volume_; }
-    void SetMute(bool m) override { mute_ = m; }
+    void SetMute(bool m) override {
+        if (m == mute_) return;
+        mute_ = m;
+        device_.Record(m ? AudioEvent::Kind::PlayerMute : AudioEvent::Kind::PlayerUnmute, clip_, volume_);
+    }
     bool Mute() const override { return mute_; }
     const ClipPtr& Clip() const override { return clip_; }
 

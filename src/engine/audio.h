@@ -55,7 +55,7 @@ public:
 
 // What the headless device recorded for each start.
 struct AudioEvent {
-    enum class Kind { OneShot, PlayerPlay, PlayerStop, PlayerPause } kind;
+    enum class Kind { OneShot, PlayerPlay, PlayerStop, PlayerPause, PlayerRewind, PlayerMute, PlayerUnmute } kind;
     std::string clip;
     float volume = 1;
     double gameTime = 0;

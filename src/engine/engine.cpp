@@ -1,6 +1,8 @@
 #include "engine/engine.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 
 #include "engine/http.h"
 #include "engine/log.h"
@@ -97,6 +99,46 @@ ClipPtr Engine::LoadClip(const std::string& path) {
     ClipPtr clip = DecodeAudio(path, *bytes);
     if (clip) clips_.emplace(path, clip);
     return clip;
+}
+
+}  // namespace kf
+
+namespace kf {
+
+std::vector<ClipPtr> Engine::LoadClips(const std::vector<std::string>& paths) {
+    std::vector<ClipPtr> out(paths.size());
+    std::vector<size_t> todo;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (auto it = clips_.find(paths[i]); it != clips_.end())
+            out[i] = it->second;
+        else
+            todo.push_back(i);
+    }
+    // Decoding dominates start-up; the resource lookups and file reads are
+    // cheap next to it, so each worker does the whole job for its clips.
+    std::atomic<size_t> next{0};
+    std::vector<std::string> missing(paths.size());
+    auto work = [&] {
+        for (size_t k; (k = next.fetch_add(1)) < todo.size();) {
+            size_t i = todo[k];
+            auto bytes = resources_.LoadBytes(paths[i], ResourceKind::Audio);
+            if (bytes)
+                out[i] = DecodeAudio(paths[i], *bytes);
+            else
+                missing[i] = paths[i];
+        }
+    };
+    unsigned n = std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), 8);
+    n = std::min<unsigned>(n, static_cast<unsigned>(std::max<size_t>(1, todo.size() / 4)));
+    std::vector<std::thread> workers;
+    for (unsigned t = 1; t < n; ++t) workers.emplace_back(work);
+    work();
+    for (auto& w : workers) w.join();
+    for (size_t i : todo) {
+        if (!missing[i].empty()) log::Warning("[Engine] Audio clip \"{}\" not found", missing[i]);
+        if (out[i]) clips_.emplace(paths[i], out[i]);
+    }
+    return out;
 }
 
 }  // namespace kf

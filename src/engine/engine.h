@@ -104,6 +104,8 @@ public:
 
     // A decoded clip by resource path, cached; null (with a warning) if missing.
     ClipPtr LoadClip(const std::string& path);
+    // Many clips at once, decoded on worker threads; same order as `paths`.
+    std::vector<ClipPtr> LoadClips(const std::vector<std::string>& paths);
 
 private:
     static Engine* current_;

@@ -37,6 +37,9 @@ public:
         return created;
     }
 
+    // The live instance, without making one.
+    static T* InstanceIfExists() { return instance_.Get(); }
+
     // Set once the instance has been destroyed (application exit), so that
     // code running during shutdown never makes a new one.
     static bool ApplicationIsQuitting() { return quitGeneration_ == Engine::Generation(); }
