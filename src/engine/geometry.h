@@ -75,7 +75,8 @@ struct Affine {
     }
 };
 
-inline float Lerp(float a, float b, float t) { return a + (b - a) * t; }
+// Exact at both ends, so a finished value change lands on its target.
+inline float Lerp(float a, float b, float t) { return (1 - t) * a + t * b; }
 inline float Clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
 
 }  // namespace kf

@@ -151,6 +151,7 @@ void GameObject::SetSiblingIndex(int index) {
     auto self = std::move(list[from]);
     list.erase(list.begin() + from);
     list.insert(list.begin() + index, std::move(self));
+    if (!parent_) world_.SortRoots();  // a root moves only within its sort layer
 }
 
 void GameObject::SetAsLastSibling() { SetSiblingIndex(1 << 30); }

@@ -212,6 +212,7 @@ private:
     bool activeSelf_ = true;
     bool destroyPending_ = false;
     bool persistent_ = false;  // kept across scene changes
+    int sortLayer_ = 0;        // roots only; see World::SetSortLayer
     GameObject* parent_ = nullptr;
     std::vector<std::unique_ptr<GameObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;

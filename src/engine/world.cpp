@@ -42,10 +42,42 @@ GameObject* World::Create(std::string name, GameObject* parent) {
 void World::Adopt(std::unique_ptr<GameObject> obj, GameObject* parent, int index) {
     obj->parent_ = parent;
     auto& list = parent ? parent->children_ : roots_;
+    if (!parent && index < 0) {
+        // Last of its sort layer; usually the end of the list.
+        int layer = obj->sortLayer_;
+        auto at = std::upper_bound(roots_.begin(), roots_.end(), layer,
+                                   [](int l, const auto& r) { return l < r->sortLayer_; });
+        roots_.insert(at, std::move(obj));
+        return;
+    }
     if (index < 0 || index > static_cast<int>(list.size()))
         list.push_back(std::move(obj));
     else
         list.insert(list.begin() + index, std::move(obj));
+    if (!parent) SortRoots();
+}
+
+void World::SortRoots() {
+    std::stable_sort(roots_.begin(), roots_.end(),
+                     [](const auto& a, const auto& b) { return a->sortLayer_ < b->sortLayer_; });
+}
+
+void World::SetSortLayer(GameObject* object, int layer) {
+    if (!object) return;
+    GameObject* root = object;
+    while (root->parent_) root = root->parent_;
+    if (root->sortLayer_ == layer) return;
+    // Re-adopted: the root becomes the last of its new layer.
+    auto owned = Detach(root);
+    if (!owned) return;
+    owned->sortLayer_ = layer;
+    Adopt(std::move(owned), nullptr);
+}
+
+int World::SortLayer(const GameObject* object) const {
+    if (!object) return 0;
+    while (object->parent_) object = object->parent_;
+    return object->sortLayer_;
 }
 
 std::unique_ptr<GameObject> World::Detach(GameObject* obj) {

@@ -35,6 +35,13 @@ public:
     // Keeps a root object (its root, for a child) across scene changes.
     void DontDestroyOnLoad(GameObject* object);
 
+    // Roots draw and take touches in list order, the last on top. A root of
+    // a higher sort layer stays above every root of a lower one whenever
+    // roots are added or reordered, so overlays (fader, notices) stay on top
+    // of scenes loaded after them. Applies to the object's root; 0 by default.
+    void SetSortLayer(GameObject* object, int layer);
+    int SortLayer(const GameObject* object) const;
+
     size_t RootCount() const { return roots_.size(); }
     GameObject* Root(size_t i) const { return roots_[i].get(); }
     // First active object with that name, depth first over the roots.
@@ -90,6 +97,7 @@ private:
     void Register(Component* c);
     void Unregister(Component* c);
     void Adopt(std::unique_ptr<GameObject> obj, GameObject* parent, int index = -1);
+    void SortRoots();
     std::unique_ptr<GameObject> Detach(GameObject* obj);
     void DestroyNow(GameObject* obj);
     void DeliverDestroy(GameObject* obj);
