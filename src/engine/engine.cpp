@@ -64,6 +64,7 @@ HttpClient& Engine::http() {
 
 void Engine::Step() {
     clock_.Tick(backend_->FrameDelta());
+    tweens_.SetFrame(clock_.frameCount());
     backend_->PollEvents(*this);
     world_.SetCanvasSize(platform_.CanvasSize());
     mainThread_.Drain();

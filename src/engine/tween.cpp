@@ -295,6 +295,7 @@ void Sequence::Kill(bool complete) {
 
 Sequence& TweenManager::NewSequence() {
     sequences_.push_back(std::make_shared<Sequence>());
+    sequences_.back()->createdFrame_ = frame_;
     return *sequences_.back();
 }
 
@@ -320,7 +321,8 @@ void TweenManager::Update(float gameDelta, float realDelta) {
             continue;
         }
         if (s->paused_) continue;
-        s->Advance(s->clock_ == TweenClock::Real ? realDelta : gameDelta);
+        bool madeThisFrame = s->createdFrame_ == frame_;
+        s->Advance(madeThisFrame ? 0.f : s->clock_ == TweenClock::Real ? realDelta : gameDelta);
     }
     updating_ = false;
     std::erase_if(sequences_, [](const std::shared_ptr<Sequence>& s) { return !s->IsActive(); });

@@ -4,6 +4,7 @@
 // created during an update first moves at the next one.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -164,6 +165,7 @@ private:
     bool fresh_ = false;  // the next sweep begins a loop (elements at its start fire)
     float linear_ = 0;  // linear time within the current loop
     int completedLoops_ = 0;
+    int64_t createdFrame_ = 0;
 };
 
 class TweenManager {
@@ -179,6 +181,11 @@ public:
     // after one interval); tagged with the owner.
     Sequence& Repeat(const Object* owner, float interval, std::function<void()> fn);
 
+    // Timelines made during a frame start counting from the moment they were
+    // made, not from the start of the frame: the engine tells the facility
+    // which frame is running, and a timeline's first update in the frame it
+    // was made in moves it by nothing (it still runs what sits at time 0).
+    void SetFrame(int64_t frame) { frame_ = frame; }
     void Update(float gameDelta, float realDelta);
 
     // By tag; each returns how many timelines it reached.
@@ -196,6 +203,7 @@ public:
 
 private:
     std::vector<std::shared_ptr<Sequence>> sequences_;
+    int64_t frame_ = 0;
     bool updating_ = false;
 };
 

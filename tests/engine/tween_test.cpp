@@ -179,3 +179,25 @@ TEST(Tween, EasingCurvesHitTheirEnds) {
     EXPECT_LT(EaseValue(Ease::InBack, 0.2f), 0) << "back eases overshoot";
     EXPECT_GT(EaseValue(Ease::OutBack, 0.8f), 1);
 }
+
+TEST(Tween, ATimelineMadeDuringAFrameCountsFromThatMoment) {
+    HeadlessRunner run(Exact());
+    Engine& e = run.engine();
+    std::vector<double> at;
+    struct Tapper : Component {
+        std::function<void()> onFirstUpdate;
+        void Update() override {
+            if (onFirstUpdate) std::exchange(onFirstUpdate, nullptr)();
+        }
+    };
+    run.Step(4);  // t = 0.0625
+    auto* tapper = run.world().Create("tile")->AddComponent<Tapper>();
+    run.Step();   // started; its first Update comes next frame
+    tapper->onFirstUpdate = [&] {
+        double made = e.time().time();  // the frame's time: the tap happens now
+        e.tweens().NewSequence().AppendInterval(0.25f).AppendCallback([&, made] { at.push_back(e.time().time() - made); });
+    };
+    run.StepSeconds(1);
+    ASSERT_EQ(at.size(), 1u);
+    EXPECT_DOUBLE_EQ(at[0], 0.25) << "not one frame early";
+}

@@ -70,10 +70,11 @@ TEST(UINativePopup, LoaderSpinsUntilEnded) {
     auto* loader = f.popup->ShowLoader("Loading", true);
     EXPECT_EQ(loader->LoaderText->text, "Loading");
     GameObject* ring = loader->LoadingImage->gameObject();
+    // The turn begins when the loader starts, one frame (3 degrees) after it is shown.
     f.run.StepSeconds(0.25);
-    EXPECT_NEAR(std::fmod(ring->LocalRotationZ(), 360.f), -90.f, 2.f);
+    EXPECT_NEAR(std::fmod(ring->LocalRotationZ(), 360.f), -87.f, 0.5f);
     f.run.StepSeconds(1.0);
-    EXPECT_NEAR(std::fmod(ring->LocalRotationZ(), 360.f), -90.f, 2.f) << "once a second, linearly";
+    EXPECT_NEAR(std::fmod(ring->LocalRotationZ(), 360.f), -87.f, 0.5f) << "once a second, linearly";
 
     auto* again = f.popup->ShowLoader("Again", false);
     EXPECT_EQ(f.container->Elements<UINativePopupLoader>(), std::vector<UINativePopupLoader*>{again});
