@@ -1,56 +1,185 @@
-// keyfall: the game. The window arrives with the SDL backend; until then
-// the engine runs headless, opens the first scene and reports what it did.
+// keyfall: the game. In a window by default; --headless runs the same game
+// without a screen (fixed step, recording audio) and reports what happened.
+#include <SDL.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "engine/headless.h"
 #include "engine/log.h"
+#include "engine/screenshot.h"
+#include "engine/sdl/audio_device.h"
+#include "engine/sdl/backend.h"
+#include "engine/sdl/offscreen.h"
+#include "flow/scenes.h"
 
 namespace {
 
-void Usage() {
-    std::printf(
-        "usage: keyfall [--headless] [--frames N] [--data-dir DIR]\n"
-        "  --headless      run without a window (fixed step, recording audio)\n"
-        "  --frames N      stop after N frames\n"
-        "  --data-dir DIR  where the settings database lives\n");
+struct Options {
+    bool headless = false;
+    long frames = -1;  // -1: until quit (window) or 240 (headless)
+    std::string screenshotDir;
+    int screenshotEvery = 0;
+    std::string dataDir;
+    int width = 0, height = 0;  // 0: 540x960 window, 1080x1920 headless screen
+};
+
+void Usage(std::FILE* to) {
+    std::fprintf(to,
+                 "usage: keyfall [options]\n"
+                 "  --headless             run without a window: fixed step, recorded audio\n"
+                 "  --frames N             stop after N frames (headless default: 240)\n"
+                 "  --screenshot DIR       write PNGs to DIR: named moments, and see below\n"
+                 "  --screenshot-every N   also every N-th frame (frame_NNNNNN.png)\n"
+                 "  --data-dir DIR         where the settings database lives\n"
+                 "  --size WxH             window size in points, or the headless screen in pixels\n"
+                 "  --help                 this text\n");
+}
+
+bool ParseLong(const char* s, long min, long* out) {
+    char* end = nullptr;
+    long v = std::strtol(s, &end, 10);
+    if (!end || *end || v < min) return false;
+    *out = v;
+    return true;
+}
+
+std::optional<Options> Parse(int argc, char** argv, int* exitCode) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i];
+        bool hasValue = i + 1 < argc;
+        long v = 0;
+        if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--frames" && hasValue && ParseLong(argv[i + 1], 0, &v)) {
+            o.frames = v;
+            ++i;
+        } else if (a == "--screenshot" && hasValue) {
+            o.screenshotDir = argv[++i];
+        } else if (a == "--screenshot-every" && hasValue && ParseLong(argv[i + 1], 1, &v)) {
+            o.screenshotEvery = int(v);
+            ++i;
+        } else if (a == "--data-dir" && hasValue) {
+            o.dataDir = argv[++i];
+        } else if (a == "--size" && hasValue && std::sscanf(argv[i + 1], "%dx%d", &o.width, &o.height) == 2 &&
+                   o.width > 0 && o.height > 0) {
+            ++i;
+        } else if (a == "--help" || a == "-h") {
+            Usage(stdout);
+            *exitCode = 0;
+            return std::nullopt;
+        } else {
+            std::fprintf(stderr, "keyfall: bad argument %s\n", argv[i]);
+            Usage(stderr);
+            *exitCode = 2;
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+int RunHeadless(const Options& o) {
+    kf::HeadlessRunner::Options ro;
+    if (o.width > 0) ro.width = o.width, ro.height = o.height;
+    if (!o.dataDir.empty()) ro.dataDir = o.dataDir;
+    kf::HeadlessRunner runner(ro);
+    kf::RegisterGameScenes(runner.world());
+    runner.LoadScene(kf::kSceneIntro);
+
+    std::unique_ptr<kf::OffscreenCanvas> canvas;
+    long frames = o.frames >= 0 ? o.frames : 240;
+    int written = 0;
+    for (long n = 0; n < frames && !runner.engine().QuitRequested(); ++n) {
+        runner.Step();
+        for (auto& file : kf::Screenshots::TakeDue(runner.engine().time().frameCount())) {
+            if (!canvas) {
+                auto& p = runner.engine().platform();
+                canvas = std::make_unique<kf::OffscreenCanvas>(p.ScreenWidth(), p.ScreenHeight(),
+                                                               &runner.engine().resources());
+            }
+            canvas->Render(runner.world());
+            written += canvas->SavePng(file) ? 1 : 0;
+        }
+    }
+    size_t sounds = 0;
+    for (auto& e : runner.audio().Events())
+        if (e.kind == kf::AudioEvent::Kind::OneShot || e.kind == kf::AudioEvent::Kind::PlayerPlay) ++sounds;
+    auto& clock = runner.engine().time();
+    std::printf("keyfall: scene \"%s\", %lld frames, %.2f s of game time, %zu objects, %zu sounds played",
+                runner.world().ActiveScene().c_str(), static_cast<long long>(clock.frameCount()), clock.time(),
+                runner.world().ObjectCount(), sounds);
+    if (kf::Screenshots::Enabled())
+        std::printf(", %d screenshots in %s", written, kf::Screenshots::Directory().c_str());
+    std::printf("\n");
+    return 0;
+}
+
+bool DisplayMissing() {
+#if defined(__linux__) && !defined(__ANDROID__)
+    // Without these SDL would try the console's framebuffer, or fail late.
+    return !std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
+#else
+    return false;
+#endif
+}
+
+int NoDisplay(const char* why) {
+    std::fprintf(stderr,
+                 "keyfall: no display to open a window on (%s).\n"
+                 "Run the game without a window instead: ./play --headless\n",
+                 why);
+    return 3;
+}
+
+int RunWindow(const Options& o) {
+    if (DisplayMissing()) return NoDisplay("DISPLAY and WAYLAND_DISPLAY are not set");
+    // The mouse is turned into a touch by our own input mapping.
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return NoDisplay(SDL_GetError());
+    {
+        kf::SdlWindowOptions wo;
+        if (o.width > 0) wo.width = o.width, wo.height = o.height;
+        std::string error;
+        auto backend = kf::SdlBackend::Create(wo, &error);
+        if (!backend) {
+            SDL_Quit();
+            return NoDisplay(error.c_str());
+        }
+        kf::SdlBackend* window = backend.get();
+        auto audio = std::make_unique<kf::SdlAudioDevice>();
+        kf::SdlAudioDevice* device = audio.get();
+
+        kf::EngineConfig config;
+        config.dataDir = o.dataDir;
+        config.screenWidth = window->PixelWidth();
+        config.screenHeight = window->PixelHeight();
+        config.dpi = window->Dpi();
+        kf::Engine engine(config, std::move(backend), std::move(audio));
+        window->Attach(engine, device);
+        kf::RegisterGameScenes(engine.world());
+        engine.world().LoadSceneNow(kf::kSceneIntro);
+        engine.Run(o.frames);
+        auto& clock = engine.time();
+        if (clock.unscaledTime() > 0)
+            kf::log::Info("[Sdl] {} frames in {:.2f} s: {:.1f} per second", clock.frameCount(), clock.unscaledTime(),
+                          double(clock.frameCount()) / clock.unscaledTime());
+    }
+    SDL_Quit();
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool headless = false;
-    long frames = 240;
-    std::string dataDir;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view a = argv[i];
-        if (a == "--headless") {
-            headless = true;
-        } else if (a == "--frames" && i + 1 < argc) {
-            frames = std::strtol(argv[++i], nullptr, 10);
-        } else if (a == "--data-dir" && i + 1 < argc) {
-            dataDir = argv[++i];
-        } else if (a == "--help" || a == "-h") {
-            Usage();
-            return 0;
-        } else {
-            std::fprintf(stderr, "keyfall: unknown argument %s\n", argv[i]);
-            Usage();
-            return 2;
-        }
-    }
-    if (!headless) std::printf("keyfall: the game window arrives with the SDL backend; running headless.\n");
-
-    kf::HeadlessRunner::Options options;
-    if (!dataDir.empty()) options.dataDir = dataDir;
-    kf::HeadlessRunner runner(options);
-    runner.world().RegisterScene("GameUIIntro", [](kf::World& world) { world.Create("Intro"); });
-    runner.LoadScene("GameUIIntro");
-    runner.Step(int(frames));
-    std::printf("keyfall: scene \"%s\" ran %ld frames (%.2f s of game time), %zu objects, data in %s\n",
-                runner.world().ActiveScene().c_str(), frames, runner.engine().time().time(),
-                runner.world().ObjectCount(), runner.DataDir().c_str());
-    return 0;
+    int exitCode = 0;
+    auto options = Parse(argc, argv, &exitCode);
+    if (!options) return exitCode;
+    if (!options->screenshotDir.empty()) kf::Screenshots::Configure(options->screenshotDir, options->screenshotEvery);
+    return options->headless ? RunHeadless(*options) : RunWindow(*options);
 }

@@ -1,0 +1,109 @@
+#include "engine/sdl/audio_device.h"
+
+#include <algorithm>
+
+#include "engine/log.h"
+
+namespace kf {
+
+namespace {
+
+class SdlPlayer : public AudioPlayer {
+public:
+    SdlPlayer(std::shared_ptr<AudioMixer> mixer, ClipPtr clip) : mixer_(std::move(mixer)), clip_(std::move(clip)) {
+        state_ = mixer_->AddPlayer(clip_);
+        registered_ = state_ != nullptr;
+        if (!state_) state_ = std::make_shared<AudioMixer::PlayerState>();
+    }
+    ~SdlPlayer() override {
+        if (registered_) mixer_->RemovePlayer(state_);
+    }
+    void Play() override {
+        if (clip_) state_->playing = true;
+    }
+    void Stop() override {
+        state_->playing = false;
+        state_->rewind = true;
+    }
+    void Pause() override { state_->playing = false; }
+    void Rewind() override { state_->rewind = true; }
+    bool IsPlaying() const override { return state_->playing; }
+    void SetLoop(bool loop) override { state_->loop = loop; }
+    void SetVolume(float v) override {
+        volume_ = std::clamp(v, 0.f, 1.f);
+        state_->gain = mute_ ? 0.f : volume_;
+    }
+    float Volume() const override { return volume_; }
+    void SetMute(bool m) override {
+        mute_ = m;
+        state_->gain = mute_ ? 0.f : volume_;
+    }
+    bool Mute() const override { return mute_; }
+    const ClipPtr& Clip() const override { return clip_; }
+
+private:
+    std::shared_ptr<AudioMixer> mixer_;
+    ClipPtr clip_;
+    std::shared_ptr<AudioMixer::PlayerState> state_;
+    bool registered_ = false;
+    float volume_ = 1;
+    bool mute_ = false;
+};
+
+}  // namespace
+
+SdlAudioDevice::SdlAudioDevice() : mixer_(std::make_shared<AudioMixer>(kSampleRate)) {
+    mixer_->SetOffline(true);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        log::Warning("[Audio] No usable audio output ({}): the game runs silently", SDL_GetError());
+        return;
+    }
+    subsystem_ = true;
+    SDL_AudioSpec want{};
+    want.freq = kSampleRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = AudioMixer::kChannels;
+    want.samples = kAskedBufferFrames;
+    want.callback = &AudioMixer::Callback;
+    want.userdata = mixer_.get();
+    SDL_AudioSpec have{};
+    // Rate, format and channels stay ours (SDL converts if the hardware
+    // differs); only the buffer size may change.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    if (device_ == 0) {
+        log::Warning("[Audio] No usable audio output ({}): the game runs silently", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        subsystem_ = false;
+        return;
+    }
+    bufferFrames_ = have.samples;
+    const char* driver = SDL_GetCurrentAudioDriver();
+    driver_ = driver ? driver : "";
+    mixer_->SetOffline(false);
+    log::Info("[Audio] Output on \"{}\": {} Hz, {} channels, {} frames per buffer (asked for {})", driver_, have.freq,
+              int(have.channels), bufferFrames_, kAskedBufferFrames);
+    SDL_PauseAudioDevice(device_, 0);
+}
+
+SdlAudioDevice::~SdlAudioDevice() {
+    if (device_) SDL_CloseAudioDevice(device_);
+    if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlAudioDevice::PlayOneShot(const ClipPtr& clip, float volume) { PlayOneShotAt(clip, volume, -1); }
+
+void SdlAudioDevice::PlayOneShotAt(const ClipPtr& clip, float volume, int64_t streamFrame) {
+    mixer_->Start(clip, volume, streamFrame);
+}
+
+std::unique_ptr<AudioPlayer> SdlAudioDevice::CreatePlayer(ClipPtr clip) {
+    return std::make_unique<SdlPlayer>(mixer_, std::move(clip));
+}
+
+void SdlAudioDevice::StopAll() { mixer_->StopAll(); }
+
+void SdlAudioDevice::SetPaused(bool paused) {
+    if (device_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+}
+
+}  // namespace kf
