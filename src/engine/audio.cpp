@@ -101,10 +101,24 @@ private:
 
 }  // namespace
 
-void RecordingAudioDevice::Record(AudioEvent::Kind kind, const ClipPtr& clip, float volume) {
+void RecordingAudioDevice::Record(AudioEvent::Kind kind, const ClipPtr& clip, float volume, int64_t streamFrame) {
     AudioEvent e{kind, clip ? clip->name : std::string(), volume};
     if (now_) now_(e.gameTime, e.realTime, e.frame);
+    int64_t current = static_cast<int64_t>(e.realTime * kStreamRate + 0.5);
+    e.streamFrame = streamFrame < current ? current : streamFrame;
     events_.push_back(std::move(e));
+}
+
+int64_t RecordingAudioDevice::StreamFrame() const {
+    double game = 0, real = 0;
+    int64_t frame = 0;
+    if (now_) now_(game, real, frame);
+    return static_cast<int64_t>(real * kStreamRate + 0.5);
+}
+
+void RecordingAudioDevice::PlayOneShotAt(const ClipPtr& clip, float volume, int64_t streamFrame) {
+    if (!clip) return;
+    Record(AudioEvent::Kind::OneShot, clip, volume, streamFrame);
 }
 
 void RecordingAudioDevice::PlayOneShot(const ClipPtr& clip, float volume) {

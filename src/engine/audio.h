@@ -45,8 +45,15 @@ public:
 class AudioDevice {
 public:
     virtual ~AudioDevice() = default;
+    static constexpr int kStreamRate = 48000;
     // Starts an overlapping one-shot at once.
     virtual void PlayOneShot(const ClipPtr& clip, float volume) = 0;
+    // Starts a one-shot at an exact frame of the output stream (see
+    // StreamFrame); a frame already mixed means as soon as possible.
+    virtual void PlayOneShotAt(const ClipPtr& clip, float volume, int64_t streamFrame) = 0;
+    // Frames of output (at kStreamRate) mixed so far; the next buffer
+    // begins at this frame.
+    virtual int64_t StreamFrame() const = 0;
     virtual std::unique_ptr<AudioPlayer> CreatePlayer(ClipPtr clip) = 0;
     // Stops every sound (application exit, tests).
     virtual void StopAll() = 0;
@@ -60,7 +67,8 @@ struct AudioEvent {
     float volume = 1;
     double gameTime = 0;
     double realTime = 0;
-    int64_t frame = 0;
+    int64_t frame = 0;        // engine frame count
+    int64_t streamFrame = 0;  // output frame it starts at
 };
 
 // Records instead of sounding; times come from the engine's clocks.
@@ -70,13 +78,16 @@ public:
     explicit RecordingAudioDevice(TimeSource now) : now_(std::move(now)) {}
 
     void PlayOneShot(const ClipPtr& clip, float volume) override;
+    void PlayOneShotAt(const ClipPtr& clip, float volume, int64_t streamFrame) override;
+    // The real clock at the stream rate: what a device keeping real time mixes.
+    int64_t StreamFrame() const override;
     std::unique_ptr<AudioPlayer> CreatePlayer(ClipPtr clip) override;
     void StopAll() override;
 
     const std::vector<AudioEvent>& Events() const { return events_; }
     std::vector<AudioEvent> OneShots() const;
     void Clear() { events_.clear(); }
-    void Record(AudioEvent::Kind kind, const ClipPtr& clip, float volume);
+    void Record(AudioEvent::Kind kind, const ClipPtr& clip, float volume, int64_t streamFrame = -1);
 
 private:
     TimeSource now_;

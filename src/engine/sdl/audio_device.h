@@ -36,13 +36,13 @@ public:
     void PlayOneShot(const ClipPtr& clip, float volume) override;
     // Starts a one-shot at an exact stream frame (see StreamFrame); a frame
     // already mixed means as soon as possible.
-    void PlayOneShotAt(const ClipPtr& clip, float volume, int64_t streamFrame);
+    void PlayOneShotAt(const ClipPtr& clip, float volume, int64_t streamFrame) override;
     std::unique_ptr<AudioPlayer> CreatePlayer(ClipPtr clip) override;
     void StopAll() override;
     bool IsSilent() const override { return device_ == 0; }
 
     // Frames mixed so far; the next buffer begins at this frame.
-    int64_t StreamFrame() const { return mixer_->StreamFrame(); }
+    int64_t StreamFrame() const override { return mixer_->StreamFrame(); }
     int SampleRate() const { return kSampleRate; }
     // The device buffer SDL granted, in frames (0 when silent).
     int BufferFrames() const { return bufferFrames_; }

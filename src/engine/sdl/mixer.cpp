@@ -22,6 +22,9 @@ bool AudioMixer::Post(Command&& c) {
 
 bool AudioMixer::Start(const ClipPtr& clip, float volume, int64_t startFrame) {
     if (!clip || clip->Frames() == 0 || clip->channels <= 0 || clip->sampleRate <= 0) return false;
+    // A silent voice would only hold a slot: samples are decoded up front,
+    // so there is nothing to warm up.
+    if (volume <= 0) return true;
     return Post({Command::Kind::Voice, clip, nullptr, std::max(0.f, volume), startFrame});
 }
 
