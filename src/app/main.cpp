@@ -17,6 +17,7 @@
 #include "engine/sdl/backend.h"
 #include "engine/sdl/offscreen.h"
 #include "flow/scenes.h"
+#include "ui/game_ui_intro.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ int RunHeadless(const Options& o) {
     if (!o.dataDir.empty()) ro.dataDir = o.dataDir;
     kf::HeadlessRunner runner(ro);
     kf::RegisterGameScenes(runner.world());
+    kf::RegisterUIScenes(runner.world());
     runner.LoadScene(kf::kSceneIntro);
 
     std::unique_ptr<kf::OffscreenCanvas> canvas;
@@ -163,6 +165,7 @@ int RunWindow(const Options& o) {
         kf::Engine engine(config, std::move(backend), std::move(audio));
         window->Attach(engine, device);
         kf::RegisterGameScenes(engine.world());
+        kf::RegisterUIScenes(engine.world());
         engine.world().LoadSceneNow(kf::kSceneIntro);
         engine.Run(o.frames);
         auto& clock = engine.time();

@@ -216,23 +216,33 @@ Rect GameObject::LocalRect() const {
 
 // The anchors' reference point in the parent's local space: where the pivot
 // sits when the anchored position is zero.
-static Vec2 AnchorReference(const Rect& pr, Vec2 aMin, Vec2 aMax, Vec2 pivot) {
-    return {pr.x + pr.w * (aMin.x + (aMax.x - aMin.x) * pivot.x), pr.y + pr.h * (aMin.y + (aMax.y - aMin.y) * pivot.y)};
+Vec2 GameObject::AnchorReference() const {
+    Vec2 parentPivot = parent_ ? parent_->pivot_ : Vec2{0.5f, 0.5f};
+    // Anchored at the parent's pivot: the reference is the parent's origin,
+    // whatever its size (the common case, no walk up the tree).
+    if (anchorMin_ == anchorMax_ && anchorMin_ == parentPivot) return {0, 0};
+    Rect pr = ParentRect();
+    return {pr.x + pr.w * (anchorMin_.x + (anchorMax_.x - anchorMin_.x) * pivot_.x),
+            pr.y + pr.h * (anchorMin_.y + (anchorMax_.y - anchorMin_.y) * pivot_.y)};
 }
 
-Vec2 GameObject::AnchoredPosition() const {
-    Vec2 ref = AnchorReference(ParentRect(), anchorMin_, anchorMax_, pivot_);
-    return {localPosition_.x - ref.x, localPosition_.y - ref.y};
+Vec3 GameObject::LocalPosition() const {
+    Vec2 ref = AnchorReference();
+    return {ref.x + anchoredPosition_.x, ref.y + anchoredPosition_.y, z_};
 }
 
-void GameObject::SetAnchoredPosition(Vec2 p) {
-    Vec2 ref = AnchorReference(ParentRect(), anchorMin_, anchorMax_, pivot_);
-    localPosition_.x = ref.x + p.x;
-    localPosition_.y = ref.y + p.y;
+void GameObject::SetLocalPosition(Vec3 p) {
+    Vec2 ref = AnchorReference();
+    anchoredPosition_ = {p.x - ref.x, p.y - ref.y};
+    z_ = p.z;
 }
+
+Vec2 GameObject::AnchoredPosition() const { return anchoredPosition_; }
+
+void GameObject::SetAnchoredPosition(Vec2 p) { anchoredPosition_ = p; }
 
 Affine GameObject::LocalMatrix() const {
-    return Affine::Trs(localPosition_.xy(), rotationZ_, {localScale_.x, localScale_.y});
+    return Affine::Trs(LocalPosition().xy(), rotationZ_, {localScale_.x, localScale_.y});
 }
 
 Affine GameObject::WorldMatrix() const {
@@ -242,13 +252,14 @@ Affine GameObject::WorldMatrix() const {
 }
 
 Vec3 GameObject::Position() const {
-    Vec2 p = parent_ ? parent_->WorldMatrix().Apply(localPosition_.xy()) : localPosition_.xy();
-    return {p.x, p.y, localPosition_.z};
+    Vec3 local = LocalPosition();
+    Vec2 p = parent_ ? parent_->WorldMatrix().Apply(local.xy()) : local.xy();
+    return {p.x, p.y, local.z};
 }
 
 void GameObject::SetPosition(Vec3 p) {
     Vec2 local = parent_ ? parent_->WorldMatrix().Inverse().Apply(p.xy()) : p.xy();
-    localPosition_ = {local.x, local.y, p.z};
+    SetLocalPosition({local.x, local.y, p.z});
 }
 
 Vec2 GameObject::LossyScale() const {

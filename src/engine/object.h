@@ -169,8 +169,11 @@ public:
 
     // --- rectangle transform ---
     // Units are the layout's reference units (640 across the screen); +y is up.
-    Vec3 LocalPosition() const { return localPosition_; }
-    void SetLocalPosition(Vec3 p) { localPosition_ = p; }
+    // Position of the pivot in the parent's space. The anchored position is
+    // what is kept: when anchors or the parent's size change, the object
+    // moves with them.
+    Vec3 LocalPosition() const;
+    void SetLocalPosition(Vec3 p);
     Vec3 LocalScale() const { return localScale_; }
     void SetLocalScale(Vec3 s) { localScale_ = s; }
     void SetLocalScale(float s) { localScale_ = {s, s, s}; }
@@ -205,6 +208,7 @@ private:
     friend class World;
     void Attach(std::unique_ptr<Component> c);
     Rect ParentRect() const;
+    Vec2 AnchorReference() const;
     void OnActiveChanged(bool wasActive);
 
     World& world_;
@@ -217,7 +221,8 @@ private:
     std::vector<std::unique_ptr<GameObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;
 
-    Vec3 localPosition_{};
+    Vec2 anchoredPosition_{};
+    float z_ = 0;
     Vec3 localScale_{1, 1, 1};
     float rotationZ_ = 0;
     Vec2 pivot_{0.5f, 0.5f};
