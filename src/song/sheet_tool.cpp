@@ -1,0 +1,219 @@
+#include "song/sheet_tool.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+
+#include "engine/log.h"
+#include "engine/resources.h"
+#include "song/text_units.h"
+
+namespace kf {
+
+namespace {
+
+void Usage(std::ostream& err) {
+    err << "usage: keyfall-sheet [--alphabet FILE] check FILE...\n"
+           "       keyfall-sheet [--alphabet FILE] inspect FILE\n"
+           "  check    parse each sheet as the game does, print its warnings; exit 1 if one does not load\n"
+           "  inspect  print the parsed and converted song as JSON; exit 1 if it does not load\n"
+           "  --alphabet FILE  the notation alphabet to use instead of the game's \"Private/ENCRYPT\"\n";
+}
+
+std::string ScoreJson(const SongScore& s) {
+    return fmt::format("{{\"core\": {}, \"length\": {}, \"instrument\": {}}}", SheetTool::QuoteJson(s.CoreNode),
+                       SheetTool::FormatFloat(s.Length), SheetTool::QuoteJson(s.InstrumentKey));
+}
+
+std::string LineJson(const SongLine& line) {
+    std::string out = "[";
+    bool first = true;
+    for (const SongBar& bar : line.SongBars)
+        for (const SongScore& s : bar.BarScores) {
+            if (!first) out += ", ";
+            first = false;
+            out += ScoreJson(s);
+        }
+    return out + "]";
+}
+
+std::string NodesJson(const GSongParagraph* g) {
+    std::string out = "[";
+    if (g)
+        for (size_t i = 0; i < g->Nodes.size(); ++i) {
+            const GSongScore& node = g->Nodes[i];
+            if (i) out += ", ";
+            out += "{\"main\": " + ScoreJson(*node.MainScore) + ", \"subs\": [";
+            for (size_t k = 0; k < node.SubScores.size(); ++k) {
+                const GSubScore& sub = node.SubScores[k];
+                if (k) out += ", ";
+                out += fmt::format("{{\"core\": {}, \"length\": {}, \"instrument\": {}, \"delay\": {}}}",
+                                   SheetTool::QuoteJson(sub.Score->CoreNode), SheetTool::FormatFloat(sub.Score->Length),
+                                   SheetTool::QuoteJson(sub.Score->InstrumentKey), SheetTool::FormatFloat(sub.Delay));
+            }
+            out += "]}";
+        }
+    return out + "]";
+}
+
+std::string WarningsJson(const std::vector<std::string>& warnings) {
+    std::string out = "[";
+    for (size_t i = 0; i < warnings.size(); ++i) out += (i ? ", " : "") + SheetTool::QuoteJson(warnings[i]);
+    return out + "]";
+}
+
+}  // namespace
+
+SheetReport SheetTool::Load(const std::optional<TextAsset>& asset) {
+    SheetReport report;
+    {
+        LogCapture capture;
+        report.song = SongParser::ParseSong(asset);
+        if (report.song) report.game = GSong::ParseFromSong(report.song);
+        for (const LogLine& line : capture.Lines())
+            if (line.level != LogLevel::Info) report.warnings.push_back(line.text);
+    }
+    return report;
+}
+
+std::optional<TextAsset> SheetTool::ReadFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    return TextAsset(path.string(), std::move(text));
+}
+
+std::string SheetTool::FormatFloat(float value) {
+    if (std::isnan(value)) return "\"nan\"";
+    if (std::isinf(value)) return value > 0 ? "\"inf\"" : "\"-inf\"";
+    return fmt::format("{}", value);
+}
+
+std::string SheetTool::QuoteJson(std::string_view text) {
+    // Warnings quote sheet text, which may be cut anywhere: keep the output
+    // valid UTF-8 whatever it holds.
+    std::string clean;
+    if (!text_units::IsValidUtf8(text)) {
+        std::u16string units;
+        text_units::ForEachUnit(text, [&](char16_t u) {
+            units += u;
+            return true;
+        });
+        clean = text_units::ToUtf8(units);
+        text = clean;
+    }
+    std::string out = "\"";
+    out.reserve(text.size() + 2);
+    for (char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20)
+                    out += fmt::format("\\u{:04x}", static_cast<unsigned char>(c));
+                else
+                    out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string SheetTool::InspectJson(const SheetReport& report) {
+    if (!report.Loaded()) return "{\"loaded\": false, \"warnings\": " + WarningsJson(report.warnings) + "}";
+    const Song& song = *report.song;
+    std::string out = fmt::format("{{\"beatBaseTime\": {}, \"length\": {}, \"paragraphs\": [",
+                                  FormatFloat(song.BeatBaseTime), FormatFloat(song.Length));
+    // The game-side song lists the paragraphs that have a main line, in order.
+    size_t converted = 0;
+    for (size_t i = 0; i < song.Paragraphs.size(); ++i) {
+        const SongParagraph& p = song.Paragraphs[i];
+        const GSongParagraph* g = nullptr;
+        if (p.MainLine && converted < report.game->Paragraphs.size()) g = &report.game->Paragraphs[converted++];
+        if (i) out += ", ";
+        out += fmt::format("{{\"id\": {}, \"baseBeats\": {}, \"length\": {}, \"instruments\": [", p.ID,
+                           FormatFloat(p.BaseBeats), FormatFloat(p.Length));
+        for (size_t k = 0; k < p.Instruments.size(); ++k) out += (k ? ", " : "") + QuoteJson(p.Instruments[k]);
+        out += "], \"mainLine\": " + (p.MainLine ? LineJson(*p.MainLine) : std::string("[]"));
+        out += ", \"subLines\": [";
+        for (size_t k = 0; k < p.SubLines.size(); ++k) out += (k ? ", " : "") + LineJson(p.SubLines[k]);
+        out += "], \"nodes\": " + NodesJson(g) + "}";
+    }
+    out += "], \"warnings\": " + WarningsJson(report.warnings) + "}";
+    return out;
+}
+
+int SheetTool::Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    size_t i = 0;
+    std::optional<std::string> alphabetFile;
+    while (i < args.size() && args[i].rfind("--", 0) == 0) {
+        if (args[i] == "--alphabet" && i + 1 < args.size()) {
+            alphabetFile = args[i + 1];
+            i += 2;
+        } else if (args[i] == "--help") {
+            Usage(out);
+            return 0;
+        } else {
+            err << "keyfall-sheet: unknown option " << args[i] << "\n";
+            Usage(err);
+            return 2;
+        }
+    }
+    if (i >= args.size()) {
+        Usage(err);
+        return 2;
+    }
+    const std::string command = args[i++];
+    const std::vector<std::string> files(args.begin() + long(i), args.end());
+    if ((command != "check" && command != "inspect") || files.empty() || (command == "inspect" && files.size() != 1)) {
+        Usage(err);
+        return 2;
+    }
+
+    // The game's alphabet by default, from the same resource folders.
+    std::optional<std::string> alphabet;
+    std::string alphabetName;
+    if (alphabetFile) {
+        alphabetName = *alphabetFile;
+        if (auto asset = ReadFile(*alphabetFile)) alphabet = std::move(asset->text);
+    } else {
+        alphabetName = std::string(SongParser::kAlphabetResource);
+        alphabet = Resources().LoadText(SongParser::kAlphabetResource);
+    }
+    if (auto why = SongParser::LoadAlphabet(alphabet)) {
+        err << "keyfall-sheet: the notation alphabet \"" << alphabetName << "\" cannot be used: " << *why << "\n";
+        return 2;
+    }
+
+    if (command == "inspect") {
+        SheetReport report = Load(ReadFile(files.front()));
+        out << InspectJson(report) << "\n";
+        return report.Loaded() ? 0 : 1;
+    }
+    int status = 0;
+    for (const std::string& file : files) {
+        SheetReport report = Load(ReadFile(file));
+        for (const std::string& w : report.warnings) out << file << ": " << w << "\n";
+        if (report.Loaded()) {
+            size_t nodes = 0;
+            for (const auto& p : report.game->Paragraphs) nodes += p.Nodes.size();
+            out << fmt::format("{}: ok, {} paragraphs, {} nodes, {} beats, {} s\n", file,
+                               report.game->Paragraphs.size(), nodes, report.song->Length,
+                               report.song->LengthInSecond());
+        } else {
+            out << file << ": does not load\n";
+            status = 1;
+        }
+    }
+    return status;
+}
+
+}  // namespace kf

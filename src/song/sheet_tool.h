@@ -1,0 +1,48 @@
+// keyfall-sheet, the song authors' tool: "check" parses sheets exactly as
+// the game does and reports every warning; "inspect" prints the parsed and
+// converted song as one JSON object for other tools.
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "song/gsong.h"
+#include "song/song.h"
+#include "song/song_parser.h"
+
+namespace kf {
+
+// One sheet as the game sees it.
+struct SheetReport {
+    std::shared_ptr<Song> song;
+    std::shared_ptr<GSong> game;        // null when the song does not load
+    std::vector<std::string> warnings;  // every warning (and error), in order
+
+    bool Loaded() const { return song && game; }
+};
+
+class SheetTool {
+public:
+    // Parses and converts the sheet, collecting what that logs.
+    static SheetReport Load(const std::optional<TextAsset>& asset);
+    // The file's text as the game's resources would read it (without a
+    // byte-order mark); nullopt when it cannot be read.
+    static std::optional<TextAsset> ReadFile(const std::filesystem::path& path);
+
+    // {"beatBaseTime": ..., "paragraphs": [...], "warnings": [...]}, or
+    // {"loaded": false, "warnings": [...]} for a sheet that does not load.
+    static std::string InspectJson(const SheetReport& report);
+    // Shortest text that reads back to the same float; infinity as "inf".
+    static std::string FormatFloat(float value);
+    static std::string QuoteJson(std::string_view text);
+
+    // The whole command line (without the program name). Exit status: 0 all
+    // sheets load, 1 one does not, 2 bad usage or no usable alphabet.
+    static int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+};
+
+}  // namespace kf
