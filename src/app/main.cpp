@@ -17,6 +17,8 @@
 #include "engine/sdl/backend.h"
 #include "engine/sdl/offscreen.h"
 #include "flow/scenes.h"
+#include "song/music_rs_manager.h"
+#include "song/song_parser.h"
 #include "ui/game_ui_intro.h"
 
 namespace {
@@ -85,14 +87,27 @@ std::optional<Options> Parse(int argc, char** argv, int* exitCode) {
     return o;
 }
 
+// What every run does first: the scenes, and the song-sheet manager, whose
+// notation alphabet every sheet needs. False when the game cannot start.
+bool StartGame(kf::Engine& engine) {
+    kf::RegisterGameScenes(engine.world());
+    kf::RegisterUIScenes(engine.world());
+    if (kf::MusicRSManager* sheets = kf::MusicRSManager::Instance()) sheets->Init();
+    if (!kf::SongParser::AlphabetError().empty()) {
+        std::fprintf(stderr, "keyfall: cannot start: the notation alphabet \"%s\" is unusable: %s\n",
+                     std::string(kf::SongParser::kAlphabetResource).c_str(), kf::SongParser::AlphabetError().c_str());
+        return false;
+    }
+    engine.world().LoadSceneNow(kf::kSceneIntro);
+    return true;
+}
+
 int RunHeadless(const Options& o) {
     kf::HeadlessRunner::Options ro;
     if (o.width > 0) ro.width = o.width, ro.height = o.height;
     if (!o.dataDir.empty()) ro.dataDir = o.dataDir;
     kf::HeadlessRunner runner(ro);
-    kf::RegisterGameScenes(runner.world());
-    kf::RegisterUIScenes(runner.world());
-    runner.LoadScene(kf::kSceneIntro);
+    if (!StartGame(runner.engine())) return 1;
 
     std::unique_ptr<kf::OffscreenCanvas> canvas;
     long frames = o.frames >= 0 ? o.frames : 240;
@@ -164,9 +179,10 @@ int RunWindow(const Options& o) {
         config.dpi = window->Dpi();
         kf::Engine engine(config, std::move(backend), std::move(audio));
         window->Attach(engine, device);
-        kf::RegisterGameScenes(engine.world());
-        kf::RegisterUIScenes(engine.world());
-        engine.world().LoadSceneNow(kf::kSceneIntro);
+        if (!StartGame(engine)) {
+            SDL_Quit();
+            return 1;
+        }
         engine.Run(o.frames);
         auto& clock = engine.time();
         if (clock.unscaledTime() > 0)
