@@ -107,6 +107,20 @@ public:
 
     // A text resource of the running engine; nullopt when there is none.
     static std::optional<TextAsset> LoadTextAsset(std::string_view path);
+
+    // --- sounding a score (defined with the instrument bank, sound/song_player.cpp) ---
+    // One score: a complex node as a timeline of steps, anything else at once.
+    // `length` in beats, `beatTime` in seconds, `speedScale` the board's.
+    static void PlayScoreNode(std::string_view text, float length, float beatTime, bool main, float speedScale,
+                              std::string_view instrument, float volume);
+    // The pieces of a complex node one after the other, on one timeline
+    // tagged Constant::ACTION_TAG_PLAYING_SONG.
+    static void PlayComplexNode(std::string_view text, float length, float beatTime, bool main, float speedScale,
+                                std::string_view instrument, float volume);
+    // A note or a chord at once.
+    static void PlaySimpleNode(std::string_view text, bool main, std::string_view instrument, float volume);
+    // One note name; silent text sounds nothing.
+    static void PlaySoundName(std::string_view text, bool main, std::string_view instrument, float volume);
 };
 
 // Every non-overlapping occurrence of `what` removed, left to right (linear
