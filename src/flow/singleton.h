@@ -30,7 +30,9 @@ public:
             instance_ = found.front();
             return found.front();
         }
-        GameObject* object = world.Create("~" + TypeName<T>());
+        std::string name = "~";  // appended, not "~" + ...: g++ 12 warns falsely on that
+        name += TypeName<T>();
+        GameObject* object = world.Create(std::move(name));
         T* created = object->AddComponent<T>();
         world.DontDestroyOnLoad(object);
         instance_ = created;
