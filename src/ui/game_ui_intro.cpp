@@ -5,6 +5,7 @@
 #include "flow/callback_helper.h"
 #include "flow/nfader.h"
 #include "flow/scenes.h"
+#include "sound/sound_manager.h"
 #include "ui/background_animator.h"
 
 namespace kf {
@@ -41,6 +42,27 @@ void BuildGameUIIntro(World& world) {
     CallbackHelper::CallBlock(root, 0, [] { NFader::DoFade_GameUIScene(); });
 }
 
-void RegisterUIScenes(World& world) { world.RegisterScene(kSceneIntro, &BuildGameUIIntro); }
+void HomeMusic::Start() {
+    if (auto* sound = SoundManager::Instance()) sound->PlayBGMusic_Home();
+}
+
+void HomeMusic::OnDestroy() {
+    // At application exit the manager may already be gone: never remake it.
+    if (auto* sound = SoundManager::InstanceIfExists()) sound->StopBackgroundMusic();
+}
+
+void BuildGameUIScene(World& world) {
+    GameObject* root = world.Create(std::string(kSceneMenu) + " Root");
+    root->SetAnchors({0, 0}, {1, 1});
+    root->SetSizeDelta({0, 0});
+    BackgroundAnimator::Create(world, root);
+    BackgroundAnimator::SetupRandomParticleBackground();
+    root->AddComponent<HomeMusic>();
+}
+
+void RegisterUIScenes(World& world) {
+    world.RegisterScene(kSceneIntro, &BuildGameUIIntro);
+    world.RegisterScene(kSceneMenu, &BuildGameUIScene);
+}
 
 }  // namespace kf

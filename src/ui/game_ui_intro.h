@@ -2,11 +2,21 @@
 // The loading work itself joins it with the menu shell.
 #pragma once
 
+#include "engine/object.h"
 #include "engine/world.h"
 
 namespace kf {
 
 void BuildGameUIIntro(World& world);
+// The menu scene's frame: its background and the home music.
+void BuildGameUIScene(World& world);
+
+// Plays the home music while its scene is loaded.
+class HomeMusic : public Component {
+public:
+    void Start() override;
+    void OnDestroy() override;
+};
 // Replaces the default builders of the scenes this subsystem draws.
 void RegisterUIScenes(World& world);
 

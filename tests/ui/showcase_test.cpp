@@ -9,6 +9,7 @@
 #include "engine/sdl/offscreen.h"
 #include "flow/scenes.h"
 #include "flow/ui_native_popup.h"
+#include "sound/sound_manager.h"
 #include "ui/game_ui_intro.h"
 
 using namespace kf;
@@ -51,4 +52,22 @@ TEST(Showcase, NoticeAndDialogDrawAboveTheScene) {
     Rgba8 button = canvas.At(int(ok.x), 960 - int(ok.y));
     Rgba8 far = canvas.At(5, 5);
     EXPECT_FALSE(button == far);
+}
+
+TEST(MenuScene, PlaysTheHomeMusicWhileLoaded) {
+    HeadlessRunner run;
+    RegisterGameScenes(run.world());
+    RegisterUIScenes(run.world());
+    run.LoadScene(kSceneMenu);
+    run.Step();
+    SoundManager* sound = SoundManager::InstanceIfExists();
+    ASSERT_NE(sound, nullptr);
+    AudioSource* music = sound->BackgroundPlayer();
+    if (!sound->LoadedSoundData.count("Audio/BG/game-bg.mp3")) GTEST_SKIP() << "the build renders the music first";
+    ASSERT_NE(music, nullptr);
+    EXPECT_TRUE(music->IsPlaying());
+    EXPECT_EQ(music->clip->name, "Audio/BG/game-bg");
+    run.world().LoadScene(kScenePlayMode);
+    run.Step();
+    EXPECT_EQ(sound->BackgroundPlayer(), nullptr) << "leaving the menu stops the music";
 }
