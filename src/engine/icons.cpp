@@ -1,5 +1,7 @@
 #include "engine/icons.h"
 
+#include "engine/text.h"
+
 namespace kf {
 
 const std::vector<std::pair<std::string_view, char32_t>>& IconTable() {
@@ -29,23 +31,8 @@ std::optional<char32_t> IconCodepoint(std::string_view name) {
 }
 
 std::string Utf8(char32_t c) {
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
     std::string out;
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
+    Utf8Append(out, c);
     return out;
 }
 

@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "engine/text.h"
+
 #include "engine/log.h"
 #include "progress/json_my_util.h"
 #include "progress/lc_data_manager.h"
@@ -215,17 +217,6 @@ void WriteUser(J& j, const IUser& u) {
     j["UnlockSongs"] = u.UnlockSongs;
 }
 
-std::vector<std::string> Split(std::string_view s, char sep) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (true) {
-        size_t at = s.find(sep, start);
-        out.emplace_back(s.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
-        if (at == std::string_view::npos) break;
-        start = at + 1;
-    }
-    return out;
-}
 
 void AppendOnce(std::vector<std::string>& list, const std::string& item) {
     if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);

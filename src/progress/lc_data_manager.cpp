@@ -2,30 +2,18 @@
 
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/text.h"
 
 namespace kf {
 
-namespace {
-std::vector<std::string> SplitBars(const std::string& s) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (true) {
-        size_t bar = s.find('|', start);
-        out.push_back(s.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
-        if (bar == std::string::npos) break;
-        start = bar + 1;
-    }
-    return out;
-}
-}  // namespace
 
 LCDataManager::LCDataManager()
     : MBeginnerSongs(DefaultBeginnerSongs()), MSkilledSongs(DefaultSkilledSongs()), MMasteredSongs(DefaultMasteredSongs()) {}
 
 void LCDataManager::Start() {
-    BeginnerSongs = SplitBars(MBeginnerSongs);
-    SkilledSongs = SplitBars(MSkilledSongs);
-    MasteredSongs = SplitBars(MMasteredSongs);
+    BeginnerSongs = Split(MBeginnerSongs, '|');
+    SkilledSongs = Split(MSkilledSongs, '|');
+    MasteredSongs = Split(MMasteredSongs, '|');
 }
 
 void LCDataManager::LoadSongTable() {

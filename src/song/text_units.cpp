@@ -1,32 +1,13 @@
 #include "song/text_units.h"
 
+#include "engine/text.h"
+
 namespace kf::text_units {
 
-namespace {
-
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-
-}  // namespace
 
 std::string UnitToUtf8(char16_t unit) {
     std::string out;
-    AppendUtf8(out, unit >= 0xD800 && unit <= 0xDFFF ? kReplacement : unit);
+    Utf8Append(out, unit >= 0xD800 && unit <= 0xDFFF ? kReplacement : unit);
     return out;
 }
 
@@ -35,10 +16,10 @@ std::string ToUtf8(std::u16string_view units) {
     for (size_t i = 0; i < units.size(); ++i) {
         char32_t u = units[i];
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-            AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+            Utf8Append(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
             ++i;
         } else {
-            AppendUtf8(out, u >= 0xD800 && u <= 0xDFFF ? kReplacement : u);
+            Utf8Append(out, u >= 0xD800 && u <= 0xDFFF ? kReplacement : u);
         }
     }
     return out;

@@ -5,26 +5,13 @@
 
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/text.h"
 #include "progress/constant.h"
 #include "song/song_parser.h"
 #include "sound/sound_manager.h"
 
 namespace kf {
 
-namespace {
-
-std::vector<std::string_view> SplitKeepingEmpty(std::string_view text, char sep) {
-    std::vector<std::string_view> out;
-    size_t start = 0;
-    while (true) {
-        size_t at = text.find(sep, start);
-        out.push_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
-        if (at == std::string_view::npos) return out;
-        start = at + 1;
-    }
-}
-
-}  // namespace
 
 void SongParser::PlaySoundName(std::string_view text, bool main, std::string_view instrument, float volume) {
     std::string_view name = IsEmptySound(text) ? std::string_view("empty") : text;
@@ -41,7 +28,7 @@ void SongParser::PlaySimpleNode(std::string_view text, bool main, std::string_vi
         PlaySoundName(plain, main, instrument, volume);
         return;
     }
-    for (std::string_view piece : SplitKeepingEmpty(plain, '.')) PlaySoundName(piece, main, instrument, volume);
+    for (const std::string& piece : Split(plain, '.')) PlaySoundName(piece, main, instrument, volume);
 }
 
 void SongParser::PlayScoreNode(std::string_view text, float length, float beatTime, bool main, float speedScale,
