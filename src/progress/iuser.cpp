@@ -9,7 +9,6 @@
 #include <fmt/format.h>
 
 #include "engine/text.h"
-
 #include "engine/log.h"
 #include "progress/json_my_util.h"
 #include "progress/lc_data_manager.h"
