@@ -1,5 +1,7 @@
 #include "engine/http.h"
 
+#include <optional>
+
 #include <curl/curl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -33,6 +35,8 @@ struct HttpClient::Worker {
 struct HttpClient::Request {
     std::string url;
     std::string safeUrl;
+    std::optional<std::string> postBody;  // set: a POST with this body
+    std::string contentType;
     double timeoutSeconds = 0.0;
     size_t maxBodyBytes = 0;
     std::function<void(const HttpResponse&)> done;
@@ -132,11 +136,26 @@ HttpClient::~HttpClient() {
 
 void HttpClient::Get(std::string url, double timeoutSeconds, std::function<void(const HttpResponse&)> done) {
     Request request;
-    request.safeUrl = HttpLogSafeUrl(url);
     request.url = std::move(url);
     request.timeoutSeconds = timeoutSeconds;
-    request.maxBodyBytes = maxBodyBytes_.load();
     request.done = std::move(done);
+    Enqueue(std::move(request));
+}
+
+void HttpClient::Post(std::string url, std::string body, std::string contentType, double timeoutSeconds,
+                      std::function<void(const HttpResponse&)> done) {
+    Request request;
+    request.url = std::move(url);
+    request.postBody = std::move(body);
+    request.contentType = std::move(contentType);
+    request.timeoutSeconds = timeoutSeconds;
+    request.done = std::move(done);
+    Enqueue(std::move(request));
+}
+
+void HttpClient::Enqueue(Request&& request) {
+    request.safeUrl = HttpLogSafeUrl(request.url);
+    request.maxBodyBytes = maxBodyBytes_.load();
     inFlight_->fetch_add(1);
     {
         std::lock_guard lock(mutex_);
@@ -219,6 +238,21 @@ bool HttpClient::Perform(Worker& worker, const Request& request, HttpResponse& r
     set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
     if (request.timeoutSeconds > 0)
         set(CURLOPT_TIMEOUT_MS, std::max(1L, std::lround(request.timeoutSeconds * 1000.0)));
+    struct HeaderList {
+        curl_slist* list = nullptr;
+        ~HeaderList() { curl_slist_free_all(list); }
+    } headers;
+    if (request.postBody) {
+        set(CURLOPT_POST, 1L);
+        set(CURLOPT_POSTFIELDS, request.postBody->data());
+        set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.postBody->size()));
+        // Redirects keep the method only for 307/308, as browsers do.
+        set(CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL & ~CURL_REDIR_POST_301 & ~CURL_REDIR_POST_302 & ~CURL_REDIR_POST_303));
+        if (!request.contentType.empty()) {
+            headers.list = curl_slist_append(nullptr, ("Content-Type: " + request.contentType).c_str());
+            set(CURLOPT_HTTPHEADER, headers.list);
+        }
+    }
     if (setup != CURLE_OK) {
         response.error = fmt::format("request setup failed: {}", curl_easy_strerror(setup));
         return true;
@@ -282,10 +316,10 @@ bool HttpClient::Perform(Worker& worker, const Request& request, HttpResponse& r
 
 void HttpClient::Complete(Request request, HttpResponse response) {
     if (response.ok)
-        log::Info("[Http] GET {} -> {} ({} bytes, {:.2f} s)", request.safeUrl, response.status,
+        log::Info("[Http] {} {} -> {} ({} bytes, {:.2f} s)", request.postBody ? "POST" : "GET", request.safeUrl, response.status,
                   response.body.size(), response.seconds);
     else
-        log::Warning("[Http] GET {} failed: {}", request.safeUrl, response.error);
+        log::Warning("[Http] {} {} failed: {}", request.postBody ? "POST" : "GET", request.safeUrl, response.error);
     // The task owns everything it uses: it may run after the client is gone.
     mainThread_.Post([done = std::move(request.done), response = std::move(response),
                       safeUrl = std::move(request.safeUrl), inFlight = inFlight_] {

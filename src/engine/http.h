@@ -56,6 +56,11 @@ public:
     void GetText(std::string url, double timeoutSeconds,
                  std::function<void(bool ok, const std::string& text, const std::string& error)> done);
 
+    // A POST of `body` with that content type; otherwise as Get. Only
+    // 307/308 redirects repeat the POST.
+    void Post(std::string url, std::string body, std::string contentType, double timeoutSeconds,
+              std::function<void(const HttpResponse&)> done);
+
     // Requests whose completion has not run yet (queued, transferring, or posted).
     size_t InFlight() const;
 
@@ -67,6 +72,7 @@ public:
 
 private:
     struct Request;
+    void Enqueue(Request&& request);
     struct Worker;
 
     void WorkerLoop(Worker& worker);

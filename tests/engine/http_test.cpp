@@ -89,6 +89,20 @@ TEST(HttpClient, DeliversBodiesOnTheDrainingThreadAndFollowsRedirects) {
     EXPECT_EQ(*text, kBinaryBody);
 }
 
+TEST(HttpClient, PostsABodyWithItsContentType) {
+    LocalHttpServer server = MakeServer();
+    MainThreadQueue queue;
+    HttpClient client(queue);
+    std::optional<HttpResponse> got;
+    const std::string body = "{\"event\":\"level_up\"}\n{\"event\":\"song_start\"}\n";
+    client.Post(server.Url("/hello"), body, "application/x-ndjson", 5.0, [&](const HttpResponse& r) { got = r; });
+    ASSERT_TRUE(DrainUntil(queue, [&] { return got.has_value(); }));
+    EXPECT_TRUE(got->ok) << got->error;
+    EXPECT_EQ(server.LastMethod(), "POST");
+    EXPECT_EQ(server.LastBody(), body);
+    EXPECT_EQ(server.LastHeader("content-type"), "application/x-ndjson");
+}
+
 TEST(HttpClient, FailuresCarryStatusAndErrorAndLogNoQuery) {
     LocalHttpServer server = MakeServer();
     const std::string refused = "http://127.0.0.1:" + std::to_string(LocalHttpServer::UnusedPort()) + "/";

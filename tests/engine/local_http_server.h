@@ -84,6 +84,14 @@ public:
         return it == hits_.end() ? 0 : it->second;
     }
     // A header of the most recent request; name in lower case.
+    std::string LastMethod() const {
+        std::lock_guard lock(mutex_);
+        return lastMethod_;
+    }
+    std::string LastBody() const {
+        std::lock_guard lock(mutex_);
+        return lastBody_;
+    }
     std::string LastHeader(const std::string& name) const {
         std::lock_guard lock(mutex_);
         auto it = lastHeaders_.find(name);
@@ -134,6 +142,25 @@ private:
             if (n <= 0) return;
             request.append(buf, static_cast<size_t>(n));
         }
+        // A body, as long as Content-Length says.
+        const size_t headerEnd = request.find("\r\n\r\n") + 4;
+        size_t bodyLength = 0;
+        {
+            std::string lower = request.substr(0, headerEnd);
+            std::transform(lower.begin(), lower.end(), lower.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            if (size_t cl = lower.find("content-length:"); cl != std::string::npos)
+                bodyLength = std::stoul(lower.substr(cl + 15));
+        }
+        while (request.size() < headerEnd + bodyLength) {
+            if (Stopping() || std::chrono::steady_clock::now() > deadline) return;
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            char buf[4096];
+            ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) return;
+            request.append(buf, static_cast<size_t>(n));
+        }
         // "GET /path?query HTTP/1.1"
         const size_t sp1 = request.find(' ');
         const size_t sp2 = request.find(' ', sp1 + 1);
@@ -144,6 +171,8 @@ private:
         {
             std::lock_guard lock(mutex_);
             ++hits_[path];
+            lastMethod_ = request.substr(0, sp1);
+            lastBody_ = request.substr(headerEnd, bodyLength);
             lastHeaders_.clear();
             size_t at = request.find("\r\n") + 2;
             while (at < request.size()) {
@@ -189,6 +218,8 @@ private:
     bool stopping_ = false;
     std::map<std::string, size_t> hits_;
     std::map<std::string, std::string> lastHeaders_;
+    std::string lastMethod_;
+    std::string lastBody_;
     std::thread acceptor_;
     std::vector<std::thread> connections_;  // touched by the acceptor only, joined after it
 };
