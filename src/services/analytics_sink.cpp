@@ -60,7 +60,8 @@ void AnalyticsSink::Close() {
     fd_ = -1;
 }
 
-bool AnalyticsSink::Append(std::string_view event, const nlohmann::json* params, std::string* error) {
+bool AnalyticsSink::Append(std::string_view event, const nlohmann::json* params, std::string* error,
+                           std::string* lineOut) {
     if (fd_ < 0) {
         if (error) *error = "the analytics file is not open";
         return false;
@@ -73,6 +74,7 @@ bool AnalyticsSink::Append(std::string_view event, const nlohmann::json* params,
     std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
     // One write per line: with O_APPEND a line lands whole or fails.
     ssize_t written = ::write(fd_, text.data(), text.size());
+    if (lineOut) *lineOut = text;
     if (written == static_cast<ssize_t>(text.size())) return true;
     int err = written < 0 ? errno : ENOSPC;
     lastErrno_ = err;

@@ -42,7 +42,9 @@ public:
     const std::string& SessionId() const { return session_; }
 
     // Appends one event line; false with `error` set when it was not written.
-    bool Append(std::string_view event, const nlohmann::json* params = nullptr, std::string* error = nullptr);
+    // `line`, when given, receives the line as written (for the collector).
+    bool Append(std::string_view event, const nlohmann::json* params = nullptr, std::string* error = nullptr,
+                std::string* line = nullptr);
 
     // The configured collector address, or empty.
     static std::string CollectorUrl(const std::filesystem::path& dataDir);

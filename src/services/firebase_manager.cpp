@@ -51,11 +51,10 @@ DependencyStatus FirebaseManager::CheckDependencies() {
     }
     dependencyReason_.clear();
     collectorUrl_ = AnalyticsSink::CollectorUrl(dataDir);
-    if (!collectorUrl_.empty())
-        // The engine's HTTP client only fetches; until it can post, the file
-        // is the only copy of the events.
-        log::Warning("[Analytics] A collector is configured ({}) but events cannot be posted yet; they stay in {}",
-                     HttpLogSafeUrl(collectorUrl_), sink_.File().string());
+    if (!collectorUrl_.empty()) {
+        log::Info("[Analytics] Events are posted to {}", HttpLogSafeUrl(collectorUrl_));
+        Engine::Get().tweens().Repeat(this, kPostInterval, [this] { PostBatch(); });
+    }
     return DependencyStatus::Available;
 }
 
@@ -71,8 +70,39 @@ void FirebaseManager::RecordEvent(FirebaseAnalyticsEvent evt) {
     if (!CanUseCommonFunction()) return;
     std::string name = FirebaseAnalyticsEventName(evt);
     log::Info("[Firebase Analys]: {}", name);
-    std::string error;
-    if (!sink_.Append(name, nullptr, &error)) log::Warning("[Firebase Analys] Firebase - Record event errors: ==== {}", error);
+    std::string error, line;
+    if (!sink_.Append(name, nullptr, &error, &line)) log::Warning("[Firebase Analys] Firebase - Record event errors: ==== {}", error);
+    if (collectorUrl_.empty() || line.empty()) return;
+    pending_.push_back(std::move(line));
+    if (pending_.size() > kMaxPending) {
+        size_t drop = pending_.size() - kMaxPending;
+        pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(drop));
+        posting_ = posting_ > drop ? posting_ - drop : 0;
+    }
+    if (pending_.size() >= kBatchSize) PostBatch();
+}
+
+void FirebaseManager::PostBatch() {
+    if (collectorUrl_.empty() || posting_ > 0 || pending_.empty()) return;
+    std::string body;
+    for (auto& l : pending_) body += l;
+    posting_ = pending_.size();
+    Ref<FirebaseManager> self(this);
+    Engine::Get().http().Post(collectorUrl_, std::move(body), "application/x-ndjson", 10,
+                              [self](const HttpResponse& response) {
+                                  FirebaseManager* me = self.Get();
+                                  if (!me) return;
+                                  size_t sent = me->posting_;
+                                  me->posting_ = 0;
+                                  // On failure they stay and go with the next batch.
+                                  if (response.ok)
+                                      me->pending_.erase(me->pending_.begin(),
+                                                         me->pending_.begin() + static_cast<long>(std::min(sent, me->pending_.size())));
+                              });
+}
+
+void FirebaseManager::OnApplicationPause(bool paused) {
+    if (paused) PostBatch();
 }
 
 }  // namespace kf

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "flow/singleton.h"
 #include "services/analytics_sink.h"
@@ -42,8 +43,23 @@ public:
     // Empty when none is configured.
     const std::string& collectorUrl() const { return collectorUrl_; }
 
+    // Events go to the collector in batches: when this many are waiting, every
+    // kPostInterval seconds, and when the game goes to the background. The
+    // file keeps them all whatever the collector does.
+    static constexpr size_t kBatchSize = 20;
+    static constexpr float kPostInterval = 30;
+    // Lines kept for a collector that does not answer; older ones are dropped.
+    static constexpr size_t kMaxPending = 1000;
+    size_t PendingForCollector() const { return pending_.size(); }
+    // Posts what is waiting now (if a collector is configured and no post is
+    // under way).
+    void PostBatch();
+    void OnApplicationPause(bool paused) override;
+
 private:
     DependencyStatus CheckDependencies();
+    std::vector<std::string> pending_;
+    size_t posting_ = 0;  // lines of pending_ in the post under way
 
     DependencyStatus dependencyStatus_ = DependencyStatus::UnavailableOther;
     std::string dependencyReason_ = "not checked yet";

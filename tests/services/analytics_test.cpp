@@ -7,6 +7,11 @@
 #include "engine/headless.h"
 #include "services/analytics_sink.h"
 #include "services/firebase_manager.h"
+#include "engine/local_http_server.h"
+#include "engine/text.h"
+
+#include <chrono>
+#include <thread>
 
 using namespace kf;
 namespace fs = std::filesystem;
@@ -171,4 +176,31 @@ TEST_F(AnalyticsFixture, SinkLinesWithParametersAndTheCollectorSetting) {
     EXPECT_TRUE(fb->IsInitialized());
     EXPECT_TRUE(run->log().Contains("https://c.example/in"));
     EXPECT_FALSE(run->log().Contains("s3cret"));
+}
+
+TEST_F(AnalyticsFixture, BatchesGoToAConfiguredCollectorInOrder) {
+    test::LocalHttpServer collector({{"/collect", {200, "ok"}}});
+    ::setenv(AnalyticsSink::kCollectorEnv, collector.Url("/collect?key=k").c_str(), 1);
+    FirebaseManager* fb = Start();
+    ASSERT_TRUE(fb->IsInitialized());
+    for (int i = 0; i < 25; ++i)
+        fb->RecordEvent(i % 2 ? FirebaseAnalyticsEvent::play_song : FirebaseAnalyticsEvent::level_up);
+    // Frames go on until the collector's answer has come back to the game.
+    auto waitUntilPending = [&](size_t left) {
+        for (int i = 0; i < 2000 && fb->PendingForCollector() != left; ++i) {
+            run->Step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    waitUntilPending(5);
+    std::vector<std::string> posted = Split(collector.LastBody(), '\n');
+    ASSERT_EQ(posted.size(), 21u) << "20 lines and the final line end";
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(nlohmann::json::parse(posted[size_t(i)])["event"], i % 2 ? "play_song" : "level_up") << i;
+    EXPECT_EQ(fb->PendingForCollector(), 5u);
+    run->engine().SetPaused(true);  // going to the background sends the rest
+    waitUntilPending(0);
+    EXPECT_EQ(Split(collector.LastBody(), '\n').size(), 6u);
+    EXPECT_EQ(fb->PendingForCollector(), 0u);
+    EXPECT_EQ(Lines().size(), 25u) << "the file keeps every event";
 }
