@@ -6,9 +6,11 @@
 #include <fstream>
 #include <iterator>
 #include <ostream>
+#include <type_traits>
 
 #include "engine/log.h"
 #include "engine/resources.h"
+#include "song/midi_import.h"
 #include "song/text_units.h"
 
 namespace kf {
@@ -18,8 +20,14 @@ namespace {
 void Usage(std::ostream& err) {
     err << "usage: keyfall-sheet [--alphabet FILE] check FILE...\n"
            "       keyfall-sheet [--alphabet FILE] inspect FILE\n"
-           "  check    parse each sheet as the game does, print its warnings; exit 1 if one does not load\n"
-           "  inspect  print the parsed and converted song as JSON; exit 1 if it does not load\n"
+           "       keyfall-sheet [--alphabet FILE] import-midi FILE.mid [-o|--out OUT.json]\n"
+           "                     [--melody NAME | --melody-track N] [--grid 4|8|16|32] [--bpm N]\n"
+           "                     [--base-beats B] [--paragraph-bars N] [--name NAME]\n"
+           "       keyfall-sheet [--alphabet FILE] listen FILE --wav OUT.wav [--seconds S] [--assets DIR]\n"
+           "  check        parse each sheet as the game does, print its warnings; exit 1 if one does not load\n"
+           "  inspect      print the parsed and converted song as JSON; exit 1 if it does not load\n"
+           "  import-midi  turn a Standard MIDI File into a sheet (stdout without -o); what it decided goes to stderr\n"
+           "  listen       render a sheet through the game's instruments into a WAV file\n"
            "  --alphabet FILE  the notation alphabet to use instead of the game's \"Private/ENCRYPT\"\n";
 }
 
@@ -151,6 +159,102 @@ std::string SheetTool::InspectJson(const SheetReport& report) {
     return out;
 }
 
+bool SheetTool::UseAlphabet(const std::optional<std::string>& alphabetFile, std::ostream& err) {
+    // The game's alphabet by default, from the same resource folders.
+    std::optional<std::string> alphabet;
+    std::string alphabetName;
+    if (alphabetFile) {
+        alphabetName = *alphabetFile;
+        if (auto asset = ReadFile(*alphabetFile)) alphabet = std::move(asset->text);
+    } else {
+        alphabetName = std::string(SongParser::kAlphabetResource);
+        alphabet = Resources().LoadText(SongParser::kAlphabetResource);
+    }
+    if (auto why = SongParser::LoadAlphabet(alphabet)) {
+        err << "keyfall-sheet: the notation alphabet \"" << alphabetName << "\" cannot be used: " << *why << "\n";
+        return false;
+    }
+    return true;
+}
+
+int SheetTool::ImportMidi(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    MidiImportOptions options;
+    std::optional<std::string> input, output;
+    auto number = [&](const std::string& text, auto& into) {
+        try {
+            size_t used = 0;
+            if constexpr (std::is_same_v<std::decay_t<decltype(into)>, std::optional<double>>)
+                into = std::stod(text, &used);
+            else
+                into = std::stoi(text, &used);
+            return used == text.size();
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        bool ok = true;
+        if ((a == "-o" || a == "--out") && hasValue) output = args[++i];
+        else if (a == "--melody" && hasValue) options.melodyName = args[++i];
+        else if (a == "--melody-track" && hasValue) ok = number(args[++i], options.melodyTrack);
+        else if (a == "--bpm" && hasValue) ok = number(args[++i], options.bpm);
+        else if (a == "--paragraph-bars" && hasValue) ok = number(args[++i], options.paragraphBars);
+        else if (a == "--base-beats" && hasValue) ok = number(args[++i], options.baseBeats);
+        else if (a == "--name" && hasValue) options.name = args[++i];
+        else if (a == "--grid" && hasValue) {
+            std::string g = args[++i];
+            if (g.rfind("1/", 0) == 0) g.erase(0, 2);
+            std::optional<int> value;
+            ok = number(g, value);
+            if (ok) options.grid = *value;
+        } else if (a.rfind("-", 0) != 0 && !input) input = a;
+        else ok = false;
+        if (!ok) {
+            err << "keyfall-sheet import-midi: cannot use " << a << (&args[i] != &a ? " " + args[i] : "") << "\n";
+            Usage(err);
+            return 2;
+        }
+    }
+    if (!input || (options.melodyName && options.melodyTrack)) {
+        Usage(err);
+        return 2;
+    }
+    std::string error;
+    std::optional<MidiFile> midi = MidiReader::ReadFile(*input, error);
+    if (!midi) {
+        err << *input << ": " << error << "\n";
+        return 1;
+    }
+    if (options.name.empty()) options.name = std::filesystem::path(*input).stem().string();
+    std::optional<MidiImport> sheet = MidiImporter::Import(*midi, options, SongParser::Alphabet(), error);
+    if (!sheet) {
+        err << *input << ": " << error << "\n";
+        return 1;
+    }
+    for (const std::string& line : sheet->report) err << *input << ": " << line << "\n";
+
+    // The sheet is read back as the game reads it before it is handed out.
+    SheetReport report = Load(TextAsset(output.value_or("sheet"), sheet->sheet));
+    for (const std::string& w : report.warnings) err << *input << ": the sheet warns: " << w << "\n";
+    if (output) {
+        std::ofstream file(*output, std::ios::binary);
+        file << sheet->sheet;
+        if (!file.flush()) {
+            err << "keyfall-sheet: cannot write " << *output << "\n";
+            return 1;
+        }
+        err << *input << ": wrote " << *output << "\n";
+    } else {
+        out << sheet->sheet;
+    }
+    if (!report.Loaded()) return 1;
+    err << fmt::format("{}: the sheet loads: {} paragraphs, {} beats, {:.1f} s\n", *input,
+                       report.game->Paragraphs.size(), report.song->Length, report.song->LengthInSecond());
+    return report.warnings.empty() ? 0 : 1;
+}
+
 int SheetTool::Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     size_t i = 0;
     std::optional<std::string> alphabetFile;
@@ -173,25 +277,13 @@ int SheetTool::Run(const std::vector<std::string>& args, std::ostream& out, std:
     }
     const std::string command = args[i++];
     const std::vector<std::string> files(args.begin() + long(i), args.end());
-    if ((command != "check" && command != "inspect") || files.empty() || (command == "inspect" && files.size() != 1)) {
+    if ((command != "check" && command != "inspect" && command != "import-midi") || files.empty() ||
+        (command == "inspect" && files.size() != 1)) {
         Usage(err);
         return 2;
     }
-
-    // The game's alphabet by default, from the same resource folders.
-    std::optional<std::string> alphabet;
-    std::string alphabetName;
-    if (alphabetFile) {
-        alphabetName = *alphabetFile;
-        if (auto asset = ReadFile(*alphabetFile)) alphabet = std::move(asset->text);
-    } else {
-        alphabetName = std::string(SongParser::kAlphabetResource);
-        alphabet = Resources().LoadText(SongParser::kAlphabetResource);
-    }
-    if (auto why = SongParser::LoadAlphabet(alphabet)) {
-        err << "keyfall-sheet: the notation alphabet \"" << alphabetName << "\" cannot be used: " << *why << "\n";
-        return 2;
-    }
+    if (!UseAlphabet(alphabetFile, err)) return 2;
+    if (command == "import-midi") return ImportMidi(files, out, err);
 
     if (command == "inspect") {
         SheetReport report = Load(ReadFile(files.front()));

@@ -1,6 +1,8 @@
 // keyfall-sheet, the song authors' tool: "check" parses sheets exactly as
 // the game does and reports every warning; "inspect" prints the parsed and
-// converted song as one JSON object for other tools.
+// converted song as one JSON object for other tools; "import-midi" writes a
+// sheet from a MIDI file. ("listen" needs the instruments and lives with
+// them, in sound/listen.h.)
 #pragma once
 
 #include <filesystem>
@@ -43,6 +45,14 @@ public:
     // The whole command line (without the program name). Exit status: 0 all
     // sheets load, 1 one does not, 2 bad usage or no usable alphabet.
     static int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+    // Loads the alphabet from a file, or the game's; false (with the reason
+    // on `err`) when it cannot be used.
+    static bool UseAlphabet(const std::optional<std::string>& alphabetFile, std::ostream& err);
+    // "import-midi" after its name: the sheet on `out` (or the -o file), the
+    // decisions on `err`. 0 when the sheet loads without a warning, 1 when
+    // the file cannot be imported, 2 bad usage.
+    static int ImportMidi(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 };
 
 }  // namespace kf

@@ -1,0 +1,60 @@
+// Rendering sound without a sound card: the game's own mixer, pulled by the
+// engine's frames instead of an audio thread. With OfflineAudioBackend the
+// stream clock is the engine's real time: at the start of every frame the
+// device mixes up to that moment, so each fixed step renders exactly
+// step x rate frames and a one-shot started during a frame starts at the
+// frame's own time, as it would on a device that keeps real time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/audio.h"
+#include "engine/engine.h"
+#include "engine/sdl/mixer.h"
+
+namespace kf {
+
+class OfflineAudioDevice : public AudioDevice {
+public:
+    explicit OfflineAudioDevice(int sampleRate = kStreamRate);
+    ~OfflineAudioDevice() override;
+
+    // At the current stream frame.
+    void PlayOneShot(const ClipPtr& clip, float volume) override;
+    void PlayOneShotAt(const ClipPtr& clip, float volume, int64_t streamFrame) override;
+    // Frames rendered so far.
+    int64_t StreamFrame() const override { return mixer_->StreamFrame(); }
+    std::unique_ptr<AudioPlayer> CreatePlayer(ClipPtr clip) override;
+    void StopAll() override;
+
+    // Mixes the next `frames` frames onto the end of the output.
+    void Render(int64_t frames);
+    // Mixes up to `seconds` of stream time from the start: whole frames,
+    // rounded the same way every time, so fixed steps never drift.
+    void RenderUntil(double seconds);
+
+    int SampleRate() const { return mixer_->SampleRate(); }
+    // Interleaved stereo float, everything rendered so far.
+    const std::vector<float>& Output() const { return output_; }
+    // Voices ended early because every voice of the mixer was busy.
+    int64_t StolenVoices() const { return mixer_->StolenVoices(); }
+
+private:
+    std::shared_ptr<AudioMixer> mixer_;
+    std::vector<float> output_;
+};
+
+// A fixed-step headless backend that renders its OfflineAudioDevice up to
+// the engine's real time at the start of every frame.
+class OfflineAudioBackend : public HeadlessBackend {
+public:
+    OfflineAudioBackend(double step, OfflineAudioDevice& device) : HeadlessBackend(step), device_(device) {}
+    void PollEvents(Engine& engine) override { device_.RenderUntil(engine.time().unscaledTime()); }
+
+private:
+    OfflineAudioDevice& device_;
+};
+
+}  // namespace kf
