@@ -78,10 +78,10 @@ TEST(SdlAudio, VoicesSumAndStereoStaysApart) {
     EXPECT_FLOAT_EQ(out[511], out[1]);
     EXPECT_EQ(m.ActiveVoices(), 3);
 
-    // Sums past full scale are limited, not wrapped.
+    // Sums past full scale are limited to the ceiling, not wrapped.
     AudioMixer loud;
     for (int i = 0; i < 5; ++i) loud.Start(Ramp(10, 0.5f), 1);
-    EXPECT_FLOAT_EQ(Mix(loud, 1)[0], 1.f);
+    EXPECT_NEAR(Mix(loud, 1)[0], AudioMixer::kLimiterCeiling, 1e-4);
 }
 
 TEST(SdlAudio, VoiceStartsOnTheExactStreamFrame) {
@@ -142,13 +142,29 @@ TEST(SdlAudio, SixtyFourVoicesOverlapAndTheOldestIsStolenPastTheLimit) {
 
 TEST(SdlAudio, OtherRatesAreResampled) {
     AudioMixer m;
-    m.Start(Ramp(100, 0.f, 0.01f, 24000), 1);
+    m.Start(Ramp(100, 0.f, 0.005f, 24000), 1);  // peaks below the limiter's ceiling
     auto out = Mix(m, 1);
     EXPECT_FLOAT_EQ(out[0], 0.f);
-    EXPECT_NEAR(out[2], 0.005f, 1e-6) << "halfway between frames 0 and 1";
-    EXPECT_NEAR(out[4], 0.01f, 1e-6);
+    EXPECT_NEAR(out[2], 0.0025f, 1e-6) << "halfway between frames 0 and 1";
+    EXPECT_NEAR(out[4], 0.005f, 1e-6);
     EXPECT_EQ(FirstNonZero(std::vector<float>(out.begin() + 400, out.end())), -1) << "twice as long, then silent";
     EXPECT_NE(out[2 * 197], 0.f);
+}
+
+TEST(SdlAudio, TheLimiterKeepsDenseChordsBelowTheCeilingAndRecovers) {
+    AudioMixer m;
+    for (int i = 0; i < 8; ++i) m.Start(Ramp(4800, 0.5f), 1);  // sums to 4: far past full scale
+    auto loud = Mix(m, 10);
+    float peak = 0;
+    for (float v : loud) peak = std::max(peak, std::fabs(v));
+    EXPECT_LE(peak, AudioMixer::kLimiterCeiling * 1.0001f) << "no clipping, no overshoot";
+    EXPECT_GT(loud[2 * 1000], 0.85f) << "held near the ceiling, not crushed";
+
+    // Quiet again: the gain climbs back within about two seconds, no jumps.
+    Mix(m, 400);
+    m.Start(Ramp(256, 0.1f), 1);
+    auto quiet = Mix(m, 1);
+    EXPECT_NEAR(quiet[0], 0.1f, 1e-3);
 }
 
 TEST(SdlAudio, PlayersLoopPauseRewindAndEnd) {

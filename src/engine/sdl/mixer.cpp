@@ -169,9 +169,40 @@ void AudioMixer::Render(float* out, int frames) {
         }
         st.position.store(int64_t(p.position), std::memory_order_relaxed);
     }
-    for (size_t i = 0; i < size_t(frames) * kChannels; ++i) out[i] = std::clamp(out[i], -1.f, 1.f);
+    Limit(out, frames);
     activeVoices_.store(active, std::memory_order_relaxed);
     streamFrame_.store(bufferStart + frames, std::memory_order_release);
+}
+
+// A peak limiter on the sum: dense chords over bass and drums would
+// otherwise clip. The buffer's peak is known before it is played, so the gain
+// comes down within the buffer's first frames (no overshoot past the
+// ceiling) and goes back up slowly, so the level does not pump.
+void AudioMixer::Limit(float* out, int frames) {
+    const size_t n = size_t(frames) * kChannels;
+    float peak = 0;
+    for (size_t i = 0; i < n; ++i) peak = std::max(peak, std::fabs(out[i]));
+    const float target = peak > kLimiterCeiling ? kLimiterCeiling / peak : 1.f;
+    const float from = limiterGain_;
+    float to = target;
+    int ramp = frames;
+    if (target < from) {
+        ramp = std::min(frames, kLimiterAttackFrames);
+    } else {
+        const float k = 1.f - std::exp(-float(frames) / (kLimiterReleaseSeconds * float(sampleRate_)));
+        to = from + (target - from) * k;
+    }
+    if (from == 1.f && to == 1.f) return;  // the common case: nothing to do
+    for (int f = 0; f < frames; ++f) {
+        float* frame = out + size_t(f) * kChannels;
+        float g = f < ramp ? from + (to - from) * float(f + 1) / float(ramp) : to;
+        // While the gain is still coming down, no frame may pass the ceiling.
+        float level = std::max(std::fabs(frame[0]), std::fabs(frame[1]));
+        if (level * g > kLimiterCeiling) g = kLimiterCeiling / level;
+        frame[0] *= g;
+        frame[1] *= g;
+    }
+    limiterGain_ = to;
 }
 
 void AudioMixer::Callback(void* mixer, uint8_t* stream, int bytes) {

@@ -54,6 +54,10 @@ public:
     static constexpr int kChannels = 2;
     static constexpr int kMaxVoices = 128;
     static constexpr int kMaxPlayers = 64;
+    // The limiter keeps the sum at or below -1 dBFS.
+    static constexpr float kLimiterCeiling = 0.891f;
+    static constexpr int kLimiterAttackFrames = 48;       // 1 ms
+    static constexpr float kLimiterReleaseSeconds = 0.3f;
 
     // What a player shares with the audio thread.
     struct PlayerState {
@@ -102,6 +106,8 @@ public:
     static void Callback(void* mixer, uint8_t* stream, int bytes);
 
 private:
+    void Limit(float* out, int frames);
+    float limiterGain_ = 1;  // audio thread only
     struct Command {
         enum class Kind : uint8_t { None, Voice, AddPlayer, RemovePlayer, StopVoices } kind = Kind::None;
         ClipPtr clip;
