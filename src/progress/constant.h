@@ -21,7 +21,7 @@ struct Constant {
         "Moonlight Sonata",
         "Clair de Lune",
         "The Entertainer",
-        "Maple Leaf Rag",
+        "Symphony No. 40",
         "Swan Lake",
         "In the Hall of the Mountain King",
         "Spring",

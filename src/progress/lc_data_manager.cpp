@@ -3,6 +3,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/text.h"
+#include "song/music_rs_manager.h"
 
 namespace kf {
 
@@ -14,6 +15,27 @@ void LCDataManager::Start() {
     BeginnerSongs = Split(MBeginnerSongs, '|');
     SkilledSongs = Split(MSkilledSongs, '|');
     MasteredSongs = Split(MMasteredSongs, '|');
+}
+
+LCDataManager::ChallengeProposal LCDataManager::FindSongsForChallenges() const {
+    std::string beginner, skilled, mastered;
+    for (const SongTable::RowPtr& row : songTable_->RowList()) {
+        std::shared_ptr<Song> song = MusicRSManager::Instance()->ParsedSongByFileName(row->SongFile);
+        if (!song || song->Paragraphs.empty()) {
+            log::Warning("[LCDataManager] \"{}\" has no playable sheet \"{}\"", row->SongName, row->SongFile);
+            continue;
+        }
+        const float tps = 1.0f / (song->BeatBaseTime * song->Paragraphs.front().BaseBeats);
+        std::string& group = tps <= 3.5f ? beginner : tps <= 5.8f ? skilled : mastered;
+        group += row->SongName + "|";
+    }
+    // Each text without its last "|".
+    for (std::string* text : {&beginner, &skilled, &mastered})
+        if (!text->empty()) text->pop_back();
+    log::Info("{}", beginner);
+    log::Info("{}", skilled);
+    log::Info("{}", mastered);
+    return {beginner, skilled, mastered};
 }
 
 void LCDataManager::LoadSongTable() {

@@ -23,6 +23,19 @@ public:
 
     const std::shared_ptr<const kf::SongTable>& SongTable() const { return songTable_; }
 
+    // Three challenge title lists, each joined by "|", as the speed of the
+    // catalogue's songs suggests them.
+    struct ChallengeProposal {
+        std::string beginner;
+        std::string skilled;
+        std::string mastered;
+    };
+    // Development aid, never called by the game: reads every row's sheet, in
+    // table order, and files its title by tiles per second (1 / (seconds per
+    // beat x baseBeats of the first paragraph)): up to 3.5 beginner, up to
+    // 5.8 skilled, above that mastered. Logs the three texts and returns them.
+    ChallengeProposal FindSongsForChallenges() const;
+
     // Titles joined by "|".
     std::string MBeginnerSongs;
     std::string MSkilledSongs;
