@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +19,9 @@
 #include "engine/sdl/backend.h"
 #include "engine/sdl/offscreen.h"
 #include "flow/scenes.h"
+#include "gameplay/autoplayer.h"
+#include "gameplay/play_scenes.h"
+#include "gameplay/playfield.h"
 #include "song/music_rs_manager.h"
 #include "song/song_parser.h"
 #include "ui/game_ui_intro.h"
@@ -30,6 +35,13 @@ struct Options {
     int screenshotEvery = 0;
     std::string dataDir;
     int width = 0, height = 0;  // 0: 540x960 window, 1080x1920 headless screen
+    // --autoplay: a play-mode run played by the autoplayer.
+    bool autoplay = false;
+    std::string song;   // catalogue song id; empty: the default song
+    std::string sheet;  // a sheet file played instead of the catalogue's
+    enum class Until { Over, FirstPass, BonusEnd, Seconds } until = Until::Over;
+    double untilSeconds = 0;
+    long missAfter = -1;
 };
 
 void Usage(std::FILE* to) {
@@ -41,6 +53,11 @@ void Usage(std::FILE* to) {
                  "  --screenshot-every N   also every N-th frame (frame_NNNNNN.png)\n"
                  "  --data-dir DIR         where the settings database lives\n"
                  "  --size WxH             window size in points, or the headless screen in pixels\n"
+                 "  --autoplay             play a song by itself (in the window: a demo)\n"
+                 "    --song ID            the catalogue song (default: the default song)\n"
+                 "    --sheet FILE         a sheet file instead, played as a play-mode run\n"
+                 "    --until first-pass|bonus-end|seconds:N   when to stop (default: the run's end)\n"
+                 "    --miss-after N       stop tapping after N tiles, so the run ends with a miss\n"
                  "  --help                 this text\n");
 }
 
@@ -73,6 +90,28 @@ std::optional<Options> Parse(int argc, char** argv, int* exitCode) {
         } else if (a == "--size" && hasValue && std::sscanf(argv[i + 1], "%dx%d", &o.width, &o.height) == 2 &&
                    o.width > 0 && o.height > 0) {
             ++i;
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
+        } else if (a == "--song" && hasValue) {
+            o.song = argv[++i];
+        } else if (a == "--sheet" && hasValue) {
+            o.sheet = argv[++i];
+        } else if (a == "--miss-after" && hasValue && ParseLong(argv[i + 1], 0, &v)) {
+            o.missAfter = v;
+            ++i;
+        } else if (a == "--until" && hasValue) {
+            std::string_view u = argv[++i];
+            if (u == "first-pass") {
+                o.until = Options::Until::FirstPass;
+            } else if (u == "bonus-end") {
+                o.until = Options::Until::BonusEnd;
+            } else if (u.rfind("seconds:", 0) == 0 && (o.untilSeconds = std::atof(std::string(u.substr(8)).c_str())) > 0) {
+                o.until = Options::Until::Seconds;
+            } else {
+                std::fprintf(stderr, "keyfall: --until takes first-pass, bonus-end or seconds:N\n");
+                *exitCode = 2;
+                return std::nullopt;
+            }
         } else if (a == "--help" || a == "-h") {
             Usage(stdout);
             *exitCode = 0;
@@ -89,17 +128,90 @@ std::optional<Options> Parse(int argc, char** argv, int* exitCode) {
 
 // What every run does first: the scenes, and the song-sheet manager, whose
 // notation alphabet every sheet needs. False when the game cannot start.
-bool StartGame(kf::Engine& engine) {
+bool StartGame(kf::Engine& engine, const Options& o) {
     kf::RegisterGameScenes(engine.world());
     kf::RegisterUIScenes(engine.world());
+    kf::RegisterPlayScenes(engine.world());
     if (kf::MusicRSManager* sheets = kf::MusicRSManager::Instance()) sheets->Init();
     if (!kf::SongParser::AlphabetError().empty()) {
         std::fprintf(stderr, "keyfall: cannot start: the notation alphabet \"%s\" is unusable: %s\n",
                      std::string(kf::SongParser::kAlphabetResource).c_str(), kf::SongParser::AlphabetError().c_str());
         return false;
     }
-    engine.world().LoadSceneNow(kf::kSceneIntro);
+    if (!o.autoplay) {
+        engine.world().LoadSceneNow(kf::kSceneIntro);
+        return true;
+    }
+    // Straight onto the board: the managers the loading scene would make
+    // are made on first use.
+    if (!o.sheet.empty()) {
+        std::ifstream in(o.sheet, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto song = in ? kf::SongParser::ParseSong(kf::TextAsset(o.sheet, text)) : nullptr;
+        if (!song) {
+            std::fprintf(stderr, "keyfall: the sheet %s does not load\n", o.sheet.c_str());
+            return false;
+        }
+        kf::Playfield::SHEET_OVERRIDE = song;
+    }
+    kf::Playfield::SONGID = o.song;
+    kf::Playfield::GAMEMODE = kf::GameMode::PlayMode;
+    engine.world().LoadSceneNow(kf::kScenePlayMode);
+    auto* player = engine.world().Create("Autoplayer")->AddComponent<kf::Autoplayer>();
+    player->missAfter = int(o.missAfter);
     return true;
+}
+
+const char* StateName(kf::GameState s) {
+    switch (s) {
+        case kf::GameState::Unknown: return "Unknown";
+        case kf::GameState::Waiting: return "Waiting";
+        case kf::GameState::Playing: return "Playing";
+        case kf::GameState::Resting: return "Resting";
+        case kf::GameState::WaitingToReborn: return "WaitingToReborn";
+        case kf::GameState::Over: return "Over";
+    }
+    return "Unknown";
+}
+
+// Steps an autoplayed run until its stop condition; prints the summary as
+// the last line.
+int RunAutoplay(kf::HeadlessRunner& runner, const Options& o) {
+    kf::Engine& engine = runner.engine();
+    const long maxFrames = o.frames >= 0 ? o.frames : 120L * 60 * 20;
+    bool sawResting = false, missed = false;
+    double overAt = -1;
+    std::string song = kf::Playfield::SONGID;
+    kf::Playfield* board = kf::Playfield::Instance();
+    int state = 0, score = 0, passed = 0, paragraphs = 0, tiles = 0;
+    float exp = 0;
+    for (long n = 0; n < maxFrames && !engine.QuitRequested(); ++n) {
+        runner.Step();
+        board = kf::Playfield::Instance();
+        if (!board) break;  // the run left the board (back to the menu)
+        song = kf::Playfield::SONGID;
+        state = int(board->CurrentState);
+        score = board->UserScore;
+        passed = board->PassedSong;
+        paragraphs = board->ParagraphStt;
+        exp = board->UserExp;
+        if (auto* player = engine.world().FindObjectOfType<kf::Autoplayer>()) tiles = player->SoundTilesPlayed();
+        sawResting |= board->CurrentState == kf::GameState::Resting;
+        if (board->CurrentState == kf::GameState::Over) {
+            missed = true;
+            if (overAt < 0) overAt = engine.time().time();
+        }
+        double t = engine.time().time();
+        if (o.until == Options::Until::FirstPass && passed >= 1) break;
+        if (o.until == Options::Until::BonusEnd && sawResting && board->CurrentState == kf::GameState::Playing) break;
+        if (o.until == Options::Until::Seconds && t >= o.untilSeconds) break;
+        if (overAt >= 0 && t - overAt > 2.0) break;  // the end flow has had its time
+    }
+    std::printf("{\"song\": \"%s\", \"state\": \"%s\", \"score\": %d, \"tiles\": %d, \"passedSong\": %d, "
+                "\"paragraphStt\": %d, \"exp\": %.3f, \"missed\": %s, \"seconds\": %.3f}\n",
+                song.c_str(), StateName(kf::GameState(state)), score, tiles, passed, paragraphs, double(exp),
+                missed ? "true" : "false", engine.time().time());
+    return 0;
 }
 
 int RunHeadless(const Options& o) {
@@ -107,7 +219,8 @@ int RunHeadless(const Options& o) {
     if (o.width > 0) ro.width = o.width, ro.height = o.height;
     if (!o.dataDir.empty()) ro.dataDir = o.dataDir;
     kf::HeadlessRunner runner(ro);
-    if (!StartGame(runner.engine())) return 1;
+    if (!StartGame(runner.engine(), o)) return 1;
+    if (o.autoplay) return RunAutoplay(runner, o);
 
     std::unique_ptr<kf::OffscreenCanvas> canvas;
     long frames = o.frames >= 0 ? o.frames : 240;
@@ -179,7 +292,7 @@ int RunWindow(const Options& o) {
         config.dpi = window->Dpi();
         kf::Engine engine(config, std::move(backend), std::move(audio));
         window->Attach(engine, device);
-        if (!StartGame(engine)) {
+        if (!StartGame(engine, o)) {
             SDL_Quit();
             return 1;
         }

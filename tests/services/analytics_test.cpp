@@ -179,7 +179,9 @@ TEST_F(AnalyticsFixture, SinkLinesWithParametersAndTheCollectorSetting) {
 }
 
 TEST_F(AnalyticsFixture, BatchesGoToAConfiguredCollectorInOrder) {
-    test::LocalHttpServer collector({{"/collect", {200, "ok"}}});
+    test::LocalHttpReply ok;
+    ok.body = "ok";
+    test::LocalHttpServer collector({{"/collect", ok}});
     ::setenv(AnalyticsSink::kCollectorEnv, collector.Url("/collect?key=k").c_str(), 1);
     FirebaseManager* fb = Start();
     ASSERT_TRUE(fb->IsInitialized());

@@ -1,0 +1,109 @@
+#include "gameplay/autoplayer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/engine.h"
+#include "gameplay/piano_tiles.h"
+
+namespace kf {
+
+namespace {
+bool Contains(const std::vector<Ref<PianoTile>>& list, const PianoTile* t) {
+    return std::any_of(list.begin(), list.end(), [t](const Ref<PianoTile>& r) { return r.Get() == t; });
+}
+}  // namespace
+
+// The visible body: a tap tile's rectangle reaches below it (its extra touch
+// height), and a finger lands on what the player sees.
+static const GameObject* Body(const PianoTile* tile) {
+    return tile->CoreImage ? tile->CoreImage->gameObject() : tile->gameObject();
+}
+
+float Autoplayer::TileScreenY(const PianoTile* tile, float at) const {
+    const GameObject* o = Body(tile);
+    Rect r = o->LocalRect();
+    Vec2 world = o->LocalToWorld({r.center().x, r.y + r.h * at});
+    return Playfield::BoardCamera().WorldToScreen(world).y;
+}
+
+float Autoplayer::TileScreenX(const PianoTile* tile) const {
+    const GameObject* o = Body(tile);
+    Vec2 world = o->LocalToWorld(o->LocalRect().center());
+    return Playfield::BoardCamera().WorldToScreen(world).x;
+}
+
+float Autoplayer::HitLineScreenY() const {
+    Playfield* board = Playfield::Instance();
+    const GameObject* line = board->TileChecker->gameObject();
+    return Playfield::BoardCamera().WorldToScreen(line->Position().xy()).y;
+}
+
+void Autoplayer::Press(PianoTile* tile, Vec2 at, bool hold) {
+    int finger = nextFinger_++;
+    Engine::Get().input().Push({RawPointerEvent::Kind::FingerDown, finger, at});
+    holds_.push_back({tile, finger, !hold});
+    done_.push_back(tile);
+}
+
+void Autoplayer::Update() {
+    Playfield* board = Playfield::Instance();
+    if (!board || !board->TileChecker || !board->NodeContainer) return;
+    Input& input = Engine::Get().input();
+
+    // Lift the fingers whose press is over: taps after one frame, holds once
+    // the tile's top has passed the hit line (or the tile is gone).
+    float hit = HitLineScreenY();
+    for (auto it = holds_.begin(); it != holds_.end();) {
+        PianoTile* t = it->tile.Get();
+        bool lift = it->release || !t || TileScreenY(t, 1) <= hit;
+        if (!lift) {
+            ++it;
+            continue;
+        }
+        Vec2 at{t ? TileScreenX(t) : 0.f, hit};
+        input.Push({RawPointerEvent::Kind::FingerUp, it->finger, at});
+        it = holds_.erase(it);
+    }
+    std::erase_if(done_, [](const Ref<PianoTile>& r) { return !r.Alive(); });
+
+    // How far the board moves in one frame, in pixels: a tile whose bottom
+    // is within that of the line reaches it by the frame the touch lands in.
+    float containerY = Playfield::BoardCamera().WorldToScreen(board->NodeContainer->Position().xy()).y;
+    float step = haveLast_ ? std::max(0.f, lastContainerY_ - containerY) : 0.f;
+    lastContainerY_ = containerY;
+    haveLast_ = true;
+
+    if (board->CurrentState == GameState::Waiting) {
+        waited_ += Engine::Get().time().deltaTime();
+        if (waited_ < startDelay) return;
+        for (PianoTile* t : board->CurrentPianoTiles)
+            if (auto* start = dynamic_cast<PianoStartTile*>(t); start && !start->IsActived && !Contains(done_, t))
+                Press(t, {TileScreenX(t), (TileScreenY(t, 0) + TileScreenY(t, 1)) / 2}, false);
+        return;
+    }
+    bool playing = board->CurrentState == GameState::Playing || board->CurrentState == GameState::Resting ||
+                   board->CurrentState == GameState::WaitingToReborn;
+    if (!playing) return;
+
+    for (PianoTile* t : board->CurrentPianoTiles) {
+        if (!t->UserInteractive || Contains(done_, t) || !t->gameObject()->ActiveInHierarchy()) continue;
+        auto* sound = dynamic_cast<PianoSoundTile*>(t);
+        auto* gift = dynamic_cast<PianoGiftTile*>(t);
+        if ((!sound || sound->IsActived) && !gift) continue;
+        float bottom = TileScreenY(t, 0);
+        if (bottom - hit > step + 0.5f) continue;
+        if (sound && missAfter >= 0 && soundTaps_ >= missAfter) continue;
+        // Land a little above the bottom edge, inside the tile next frame too.
+        float height = TileScreenY(t, 1) - bottom;
+        float y = std::max(bottom, hit) + std::min(height * 0.25f, 24.f);
+        bool longTile = dynamic_cast<PianoSoundTileLong*>(t) != nullptr;
+        Press(t, {TileScreenX(t), y}, longTile);
+        if (sound)
+            ++soundTaps_;
+        else
+            ++giftTaps_;
+    }
+}
+
+}  // namespace kf

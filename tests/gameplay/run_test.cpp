@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "board_fixture.h"
+#include "song/song_parser.h"
+
+using namespace kf;
+using namespace kf::board_test;
+
+// A whole pass played through the real input path: every main note and
+// sub-note sounds when the game-side song says it should, nothing that
+// leaves the board afterwards (rest tile, gifts) ends the run.
+TEST_F(BoardTest, APassPlayedThroughSoundsTheSongOnTime) {
+    Open(Sheet({
+        {1, "C-4[K],D-4[K],E-4[L],F-4[L],G-4[J],A-4[K]", "C-3[J],E-3[K],C-3[K],E-3[J]"},
+        {1, "C-5[K],B-4[K],A-4[L],G-4[L],F-4[J]", "T,E-3[K],T,T,T"},
+    }));
+    TapStart();
+    run->audio().Clear();
+    PlayFor(8);
+    ASSERT_EQ(board->CurrentState, GameState::Playing);
+    EXPECT_EQ(board->ParagraphStt, 2);
+    EXPECT_EQ(board->PassedSong, 1);
+    // Shorts 1 each, doubles 1 per tile, long tiles 1 + stars + length.
+    // (The last long tile's star comes from a rest of the sub line.)
+    EXPECT_EQ(board->UserScore, 1 + 1 + 2 + (1 + 1 + 2) + 1 + 1 + 1 + 2 + (1 + 1 + 2));
+
+    // Expected times from the game-side song, counted from its first note.
+    const GSong& song = *board->CurrentSong;
+    std::vector<std::pair<std::string, double>> expected;
+    double beat = 0;
+    for (const GSongParagraph& p : song.Paragraphs)
+        for (const GSongScore& node : p.Nodes) {
+            if (!SongParser::IsEmptySound(node.MainScore->CoreNode))
+                expected.push_back({node.MainScore->CoreNode, beat * song.BeatBaseTime});
+            for (const GSubScore& sub : node.SubScores)
+                if (!SongParser::IsEmptySound(sub.Score->CoreNode))
+                    expected.push_back({sub.Score->CoreNode, (beat + sub.Delay) * song.BeatBaseTime});
+            beat += node.MainScore->Length;
+        }
+    auto heard = Heard();
+    ASSERT_EQ(heard.size(), expected.size());
+    ASSERT_FALSE(heard.empty());
+    double t0 = heard.front().second;
+    std::vector<bool> used(heard.size());
+    for (auto& [note, at] : expected) {
+        bool found = false;
+        for (size_t i = 0; i < heard.size() && !found; ++i)
+            if (!used[i] && heard[i].first == note && std::fabs(heard[i].second - t0 - at) <= 1.0 / 120 + 1e-6)
+                found = used[i] = true;
+        EXPECT_TRUE(found) << note << " at " << at;
+    }
+
+    // Bonus rows left uncollected scroll away harmlessly, like the rest.
+    board->ScheduleGiftTileWhenFinishFirstSong(board->CurrentSchedulingPeriod);
+    run->StepSeconds(20);
+    EXPECT_EQ(board->CurrentState, GameState::Playing);
+    EXPECT_TRUE(board->CurrentPianoTiles.empty());
+    EXPECT_TRUE(board->SongBreakers.empty());
+}
