@@ -174,6 +174,23 @@ const char* StateName(kf::GameState s) {
     return "Unknown";
 }
 
+// Writes the screenshots due at this frame with the offscreen renderer.
+struct ScreenshotTaker {
+    std::unique_ptr<kf::OffscreenCanvas> canvas;
+    int written = 0;
+    void TakeDue(kf::HeadlessRunner& runner) {
+        for (auto& file : kf::Screenshots::TakeDue(runner.engine().time().frameCount())) {
+            if (!canvas) {
+                auto& p = runner.engine().platform();
+                canvas = std::make_unique<kf::OffscreenCanvas>(p.ScreenWidth(), p.ScreenHeight(),
+                                                               &runner.engine().resources());
+            }
+            canvas->Render(runner.world());
+            written += canvas->SavePng(file) ? 1 : 0;
+        }
+    }
+};
+
 // Steps an autoplayed run until its stop condition; prints the summary as
 // the last line.
 int RunAutoplay(kf::HeadlessRunner& runner, const Options& o) {
@@ -185,8 +202,10 @@ int RunAutoplay(kf::HeadlessRunner& runner, const Options& o) {
     kf::Playfield* board = kf::Playfield::Instance();
     int state = 0, score = 0, passed = 0, paragraphs = 0, tiles = 0;
     float exp = 0;
+    ScreenshotTaker shots;
     for (long n = 0; n < maxFrames && !engine.QuitRequested(); ++n) {
         runner.Step();
+        shots.TakeDue(runner);
         board = kf::Playfield::Instance();
         if (!board) break;  // the run left the board (back to the menu)
         song = kf::Playfield::SONGID;
@@ -222,21 +241,13 @@ int RunHeadless(const Options& o) {
     if (!StartGame(runner.engine(), o)) return 1;
     if (o.autoplay) return RunAutoplay(runner, o);
 
-    std::unique_ptr<kf::OffscreenCanvas> canvas;
+    ScreenshotTaker shots;
     long frames = o.frames >= 0 ? o.frames : 240;
-    int written = 0;
     for (long n = 0; n < frames && !runner.engine().QuitRequested(); ++n) {
         runner.Step();
-        for (auto& file : kf::Screenshots::TakeDue(runner.engine().time().frameCount())) {
-            if (!canvas) {
-                auto& p = runner.engine().platform();
-                canvas = std::make_unique<kf::OffscreenCanvas>(p.ScreenWidth(), p.ScreenHeight(),
-                                                               &runner.engine().resources());
-            }
-            canvas->Render(runner.world());
-            written += canvas->SavePng(file) ? 1 : 0;
-        }
+        shots.TakeDue(runner);
     }
+    int written = shots.written;
     size_t sounds = 0;
     for (auto& e : runner.audio().Events())
         if (e.kind == kf::AudioEvent::Kind::OneShot || e.kind == kf::AudioEvent::Kind::PlayerPlay) ++sounds;
