@@ -42,6 +42,7 @@ struct Options {
     enum class Until { Over, FirstPass, BonusEnd, Seconds } until = Until::Over;
     double untilSeconds = 0;
     long missAfter = -1;
+    double step = 0;  // headless fixed step in seconds; 0: 1/120
 };
 
 void Usage(std::FILE* to) {
@@ -58,6 +59,7 @@ void Usage(std::FILE* to) {
                  "    --sheet FILE         a sheet file instead, played as a play-mode run\n"
                  "    --until first-pass|bonus-end|seconds:N   when to stop (default: the run's end)\n"
                  "    --miss-after N       stop tapping after N tiles, so the run ends with a miss\n"
+                 "  --step SECONDS         headless fixed step (default 1/120)\n"
                  "  --help                 this text\n");
 }
 
@@ -89,6 +91,8 @@ std::optional<Options> Parse(int argc, char** argv, int* exitCode) {
             o.dataDir = argv[++i];
         } else if (a == "--size" && hasValue && std::sscanf(argv[i + 1], "%dx%d", &o.width, &o.height) == 2 &&
                    o.width > 0 && o.height > 0) {
+            ++i;
+        } else if (a == "--step" && hasValue && (o.step = std::atof(argv[i + 1])) > 0) {
             ++i;
         } else if (a == "--autoplay") {
             o.autoplay = true;
@@ -195,7 +199,7 @@ struct ScreenshotTaker {
 // the last line.
 int RunAutoplay(kf::HeadlessRunner& runner, const Options& o) {
     kf::Engine& engine = runner.engine();
-    const long maxFrames = o.frames >= 0 ? o.frames : 120L * 60 * 20;
+    const long maxFrames = o.frames >= 0 ? o.frames : long(3 * 3600 / runner.engine().config().headlessStep);
     bool sawResting = false, missed = false;
     double overAt = -1;
     std::string song = kf::Playfield::SONGID;
@@ -237,6 +241,7 @@ int RunHeadless(const Options& o) {
     kf::HeadlessRunner::Options ro;
     if (o.width > 0) ro.width = o.width, ro.height = o.height;
     if (!o.dataDir.empty()) ro.dataDir = o.dataDir;
+    if (o.step > 0) ro.step = o.step;
     kf::HeadlessRunner runner(ro);
     if (!StartGame(runner.engine(), o)) return 1;
     if (o.autoplay) return RunAutoplay(runner, o);
