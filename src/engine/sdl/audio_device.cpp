@@ -6,52 +6,6 @@
 
 namespace kf {
 
-namespace {
-
-class SdlPlayer : public AudioPlayer {
-public:
-    SdlPlayer(std::shared_ptr<AudioMixer> mixer, ClipPtr clip) : mixer_(std::move(mixer)), clip_(std::move(clip)) {
-        state_ = mixer_->AddPlayer(clip_);
-        registered_ = state_ != nullptr;
-        if (!state_) state_ = std::make_shared<AudioMixer::PlayerState>();
-    }
-    ~SdlPlayer() override {
-        if (registered_) mixer_->RemovePlayer(state_);
-    }
-    void Play() override {
-        if (clip_) state_->playing = true;
-    }
-    void Stop() override {
-        state_->playing = false;
-        state_->rewind = true;
-    }
-    void Pause() override { state_->playing = false; }
-    void Rewind() override { state_->rewind = true; }
-    bool IsPlaying() const override { return state_->playing; }
-    void SetLoop(bool loop) override { state_->loop = loop; }
-    void SetVolume(float v) override {
-        volume_ = std::clamp(v, 0.f, 1.f);
-        state_->gain = mute_ ? 0.f : volume_;
-    }
-    float Volume() const override { return volume_; }
-    void SetMute(bool m) override {
-        mute_ = m;
-        state_->gain = mute_ ? 0.f : volume_;
-    }
-    bool Mute() const override { return mute_; }
-    const ClipPtr& Clip() const override { return clip_; }
-
-private:
-    std::shared_ptr<AudioMixer> mixer_;
-    ClipPtr clip_;
-    std::shared_ptr<AudioMixer::PlayerState> state_;
-    bool registered_ = false;
-    float volume_ = 1;
-    bool mute_ = false;
-};
-
-}  // namespace
-
 SdlAudioDevice::SdlAudioDevice() : mixer_(std::make_shared<AudioMixer>(kSampleRate)) {
     mixer_->SetOffline(true);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -97,7 +51,7 @@ void SdlAudioDevice::PlayOneShotAt(const ClipPtr& clip, float volume, int64_t st
 }
 
 std::unique_ptr<AudioPlayer> SdlAudioDevice::CreatePlayer(ClipPtr clip) {
-    return std::make_unique<SdlPlayer>(mixer_, std::move(clip));
+    return MakeMixerPlayer(mixer_, std::move(clip));
 }
 
 void SdlAudioDevice::StopAll() { mixer_->StopAll(); }

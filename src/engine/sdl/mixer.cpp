@@ -210,4 +210,54 @@ void AudioMixer::Callback(void* mixer, uint8_t* stream, int bytes) {
     static_cast<AudioMixer*>(mixer)->Render(reinterpret_cast<float*>(stream), frames);
 }
 
+namespace {
+
+class MixerPlayer : public AudioPlayer {
+public:
+    MixerPlayer(std::shared_ptr<AudioMixer> mixer, ClipPtr clip) : mixer_(std::move(mixer)), clip_(std::move(clip)) {
+        state_ = mixer_->AddPlayer(clip_);
+        registered_ = state_ != nullptr;
+        if (!state_) state_ = std::make_shared<AudioMixer::PlayerState>();
+    }
+    ~MixerPlayer() override {
+        if (registered_) mixer_->RemovePlayer(state_);
+    }
+    void Play() override {
+        if (clip_) state_->playing = true;
+    }
+    void Stop() override {
+        state_->playing = false;
+        state_->rewind = true;
+    }
+    void Pause() override { state_->playing = false; }
+    void Rewind() override { state_->rewind = true; }
+    bool IsPlaying() const override { return state_->playing; }
+    void SetLoop(bool loop) override { state_->loop = loop; }
+    void SetVolume(float v) override {
+        volume_ = std::clamp(v, 0.f, 1.f);
+        state_->gain = mute_ ? 0.f : volume_;
+    }
+    float Volume() const override { return volume_; }
+    void SetMute(bool m) override {
+        mute_ = m;
+        state_->gain = mute_ ? 0.f : volume_;
+    }
+    bool Mute() const override { return mute_; }
+    const ClipPtr& Clip() const override { return clip_; }
+
+private:
+    std::shared_ptr<AudioMixer> mixer_;
+    ClipPtr clip_;
+    std::shared_ptr<AudioMixer::PlayerState> state_;
+    bool registered_ = false;
+    float volume_ = 1;
+    bool mute_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioPlayer> MakeMixerPlayer(std::shared_ptr<AudioMixer> mixer, ClipPtr clip) {
+    return std::make_unique<MixerPlayer>(std::move(mixer), std::move(clip));
+}
+
 }  // namespace kf

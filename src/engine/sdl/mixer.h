@@ -153,4 +153,8 @@ private:
     bool offline_ = false;
 };
 
+// An AudioPlayer on a mixer: what both the SDL and the offline device hand
+// out for background music.
+std::unique_ptr<AudioPlayer> MakeMixerPlayer(std::shared_ptr<AudioMixer> mixer, ClipPtr clip);
+
 }  // namespace kf
