@@ -242,6 +242,7 @@ int RunHeadless(const Options& o) {
     if (o.width > 0) ro.width = o.width, ro.height = o.height;
     if (!o.dataDir.empty()) ro.dataDir = o.dataDir;
     if (o.step > 0) ro.step = o.step;
+    ro.record = false;  // a run of any length keeps its memory flat
     kf::HeadlessRunner runner(ro);
     if (!StartGame(runner.engine(), o)) return 1;
     if (o.autoplay) return RunAutoplay(runner, o);
@@ -253,9 +254,7 @@ int RunHeadless(const Options& o) {
         shots.TakeDue(runner);
     }
     int written = shots.written;
-    size_t sounds = 0;
-    for (auto& e : runner.audio().Events())
-        if (e.kind == kf::AudioEvent::Kind::OneShot || e.kind == kf::AudioEvent::Kind::PlayerPlay) ++sounds;
+    size_t sounds = runner.audio().Starts();
     auto& clock = runner.engine().time();
     std::printf("keyfall: scene \"%s\", %lld frames, %.2f s of game time, %zu objects, %zu sounds played",
                 runner.world().ActiveScene().c_str(), static_cast<long long>(clock.frameCount()), clock.time(),

@@ -102,6 +102,8 @@ private:
 }  // namespace
 
 void RecordingAudioDevice::Record(AudioEvent::Kind kind, const ClipPtr& clip, float volume, int64_t streamFrame) {
+    if (kind == AudioEvent::Kind::OneShot || kind == AudioEvent::Kind::PlayerPlay) ++starts_;
+    if (!keepEvents_) return;
     AudioEvent e{kind, clip ? clip->name : std::string(), volume};
     if (now_) now_(e.gameTime, e.realTime, e.frame);
     int64_t current = static_cast<int64_t>(e.realTime * kStreamRate + 0.5);

@@ -87,11 +87,17 @@ public:
     const std::vector<AudioEvent>& Events() const { return events_; }
     std::vector<AudioEvent> OneShots() const;
     void Clear() { events_.clear(); }
+    // Long runs count starts without keeping every event.
+    void SetKeepEvents(bool keep) { keepEvents_ = keep; }
+    // One-shots and player starts since the device was made.
+    size_t Starts() const { return starts_; }
     void Record(AudioEvent::Kind kind, const ClipPtr& clip, float volume, int64_t streamFrame = -1);
 
 private:
     TimeSource now_;
     std::vector<AudioEvent> events_;
+    bool keepEvents_ = true;
+    size_t starts_ = 0;
 };
 
 }  // namespace kf

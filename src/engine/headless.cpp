@@ -21,7 +21,7 @@ fs::path MakeTempDir() {
 
 HeadlessRunner::HeadlessRunner() : HeadlessRunner(Options{}) {}
 
-HeadlessRunner::HeadlessRunner(Options o) {
+HeadlessRunner::HeadlessRunner(Options o) : log_(std::make_unique<LogCapture>()) {
     dataDir_ = o.dataDir;
     if (dataDir_.empty()) {
         dataDir_ = MakeTempDir();
@@ -36,6 +36,10 @@ HeadlessRunner::HeadlessRunner(Options o) {
     cfg.headlessStep = o.step;
     engine_ = std::make_unique<Engine>(cfg);
     engine_->platform().SetSystemLanguage(o.language);
+    if (!o.record) {
+        log_->Stop();
+        audio().SetKeepEvents(false);
+    }
     // Headless runs stand for a phone: the board reads touches.
     engine_->platform().SetTouchPlatform(true);
     // No probing of the host's network in tests unless asked for.

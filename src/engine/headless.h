@@ -23,6 +23,8 @@ public:
         std::filesystem::path dataDir;
         std::vector<std::filesystem::path> assetRoots;
         std::string language = "en";
+        // Tests read every log line and every sound; long runs keep neither.
+        bool record = true;
     };
 
     HeadlessRunner();
@@ -32,7 +34,8 @@ public:
     Engine& engine() { return *engine_; }
     World& world() { return engine_->world(); }
     RecordingAudioDevice& audio() { return static_cast<RecordingAudioDevice&>(engine_->audio()); }
-    const LogCapture& log() const { return log_; }
+    // Empty when the runner was made with record = false.
+    const LogCapture& log() const { return *log_; }
     const std::filesystem::path& DataDir() const { return dataDir_; }
 
     void Step(int frames = 1);
@@ -56,7 +59,7 @@ public:
     std::string Tree() const { return engine_->world().DumpTree(); }
 
 private:
-    LogCapture log_;
+    std::unique_ptr<LogCapture> log_;
     std::filesystem::path dataDir_;
     bool ownsDataDir_ = false;
     std::unique_ptr<Engine> engine_;

@@ -79,7 +79,13 @@ LogCapture::LogCapture() {
     });
 }
 
-LogCapture::~LogCapture() { log::RemoveSink(sinkId_); }
+LogCapture::~LogCapture() { Stop(); }
+
+void LogCapture::Stop() {
+    if (sinkId_ == 0) return;
+    log::RemoveSink(sinkId_);
+    sinkId_ = 0;
+}
 
 std::vector<LogLine> LogCapture::Lines() const {
     std::lock_guard lock(mutex_);

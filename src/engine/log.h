@@ -70,11 +70,13 @@ public:
     bool Contains(std::string_view fragment) const;
     size_t Count(LogLevel level) const;
     void Clear();
+    // Records nothing more from now on.
+    void Stop();
 
 private:
     mutable std::mutex mutex_;
     std::vector<LogLine> lines_;
-    int sinkId_;
+    int sinkId_;  // 0 once stopped
 };
 
 }  // namespace kf

@@ -504,11 +504,11 @@ TEST_F(BoardTest, TheRegisteredPlaySceneOpensOnThePlayModeBoard) {
     RegisterPlayScenes(run->world());
     ASSERT_TRUE(run->LoadScene(kScenePlayMode));
     run->Step();
-    Playfield* board = Playfield::Instance();
-    ASSERT_NE(dynamic_cast<Playfield_PlayMode*>(board), nullptr);
-    EXPECT_EQ(board->CurrentState, GameState::Waiting);
+    Playfield* mode = Playfield::Instance();
+    ASSERT_NE(dynamic_cast<Playfield_PlayMode*>(mode), nullptr);
+    EXPECT_EQ(mode->CurrentState, GameState::Waiting);
     EXPECT_EQ(Playfield::GAMEMODE, GameMode::PlayMode);
-    EXPECT_NE(board->Effects(), nullptr);
+    EXPECT_NE(mode->Effects(), nullptr);
     EXPECT_NE(run->world().Find("Game Camera"), nullptr);
     // The mode fills every part the base board leaves to it.
     EXPECT_FALSE(run->log().Has(LogLevel::Warning, "Something wrong, please override it"));
