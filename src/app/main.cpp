@@ -307,6 +307,9 @@ int RunWindow(const Options& o) {
         config.dpi = window->Dpi();
         kf::Engine engine(config, std::move(backend), std::move(audio));
         window->Attach(engine, device);
+        // The demo's fingers are touches; the window maps the mouse to a
+        // touch as well, so a player can still join in.
+        if (o.autoplay) engine.platform().SetTouchPlatform(true);
         if (!StartGame(engine, o)) {
             SDL_Quit();
             return 1;
