@@ -22,6 +22,7 @@
 #include "gameplay/autoplayer.h"
 #include "gameplay/play_scenes.h"
 #include "gameplay/playfield.h"
+#include "progress/lc_data_manager.h"
 #include "song/music_rs_manager.h"
 #include "song/song_parser.h"
 #include "ui/game_ui_intro.h"
@@ -48,7 +49,8 @@ struct Options {
 void Usage(std::FILE* to) {
     std::fprintf(to,
                  "usage: keyfall [options]\n"
-                 "  --headless             run without a window: fixed step, recorded audio\n"
+                 "  --headless             run without a window: fixed step, recorded audio; alone, it\n"
+                 "                         plays the default song's first pass by itself and reports\n"
                  "  --frames N             stop after N frames (headless default: 240)\n"
                  "  --screenshot DIR       write PNGs to DIR: named moments, and see below\n"
                  "  --screenshot-every N   also every N-th frame (frame_NNNNNN.png)\n"
@@ -230,6 +232,12 @@ int RunAutoplay(kf::HeadlessRunner& runner, const Options& o) {
         if (o.until == Options::Until::Seconds && t >= o.untilSeconds) break;
         if (overAt >= 0 && t - overAt > 2.0) break;  // the end flow has had its time
     }
+    std::string title = song;
+    if (auto* data = kf::LCDataManager::InstanceIfExists())
+        if (auto row = data->SongTable()->FindByID(song)) title = row->SongName;
+    std::printf("keyfall: played \"%s\" by itself: %s, %d tiles, score %d, %s, %.1f s of game time\n", title.c_str(),
+                passed >= 1 ? "the first pass complete" : "in its first pass", tiles, score,
+                missed ? "ended by a miss" : "no miss", engine.time().time());
     std::printf("{\"song\": \"%s\", \"state\": \"%s\", \"score\": %d, \"tiles\": %d, \"passedSong\": %d, "
                 "\"paragraphStt\": %d, \"exp\": %.3f, \"missed\": %s, \"seconds\": %.3f}\n",
                 song.c_str(), StateName(kf::GameState(state)), score, tiles, passed, paragraphs, double(exp),
@@ -330,6 +338,16 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     auto options = Parse(argc, argv, &exitCode);
     if (!options) return exitCode;
+    // Plain --headless: the default song played by itself through its first
+    // pass, with a report. --frames N runs the scenes as they come instead.
+    // Headless runs report on stdout; the console shows only warnings and
+    // errors unless KEYFALL_LOG=info asks for everything.
+    if (options->headless && !(std::getenv("KEYFALL_LOG") && std::string_view(std::getenv("KEYFALL_LOG")) == "info"))
+        kf::log::SetMinLevel(kf::LogLevel::Warning);
+    if (options->headless && !options->autoplay && options->frames < 0) {
+        options->autoplay = true;
+        if (options->until == Options::Until::Over) options->until = Options::Until::FirstPass;
+    }
     if (!options->screenshotDir.empty()) kf::Screenshots::Configure(options->screenshotDir, options->screenshotEvery);
     return options->headless ? RunHeadless(*options) : RunWindow(*options);
 }
