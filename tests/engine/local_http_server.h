@@ -133,15 +133,21 @@ private:
     void Serve(int fd) {
         std::string request;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (request.find("\r\n\r\n") == std::string::npos) {
-            if (Stopping() || std::chrono::steady_clock::now() > deadline) return;
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0) continue;
-            char buf[4096];
-            ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-            if (n <= 0) return;
-            request.append(buf, static_cast<size_t>(n));
-        }
+        // Reads until `enough` holds; false when the peer, the deadline or
+        // the server's stop came first.
+        auto readUntil = [&](auto enough) {
+            while (!enough()) {
+                if (Stopping() || std::chrono::steady_clock::now() > deadline) return false;
+                pollfd p{fd, POLLIN, 0};
+                if (::poll(&p, 1, 20) <= 0) continue;
+                char buf[4096];
+                ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+                if (n <= 0) return false;
+                request.append(buf, static_cast<size_t>(n));
+            }
+            return true;
+        };
+        if (!readUntil([&] { return request.find("\r\n\r\n") != std::string::npos; })) return;
         // A body, as long as Content-Length says.
         const size_t headerEnd = request.find("\r\n\r\n") + 4;
         size_t bodyLength = 0;
@@ -152,15 +158,7 @@ private:
             if (size_t cl = lower.find("content-length:"); cl != std::string::npos)
                 bodyLength = std::stoul(lower.substr(cl + 15));
         }
-        while (request.size() < headerEnd + bodyLength) {
-            if (Stopping() || std::chrono::steady_clock::now() > deadline) return;
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0) continue;
-            char buf[4096];
-            ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-            if (n <= 0) return;
-            request.append(buf, static_cast<size_t>(n));
-        }
+        if (!readUntil([&] { return request.size() >= headerEnd + bodyLength; })) return;
         // "GET /path?query HTTP/1.1"
         const size_t sp1 = request.find(' ');
         const size_t sp2 = request.find(' ', sp1 + 1);
