@@ -17,7 +17,7 @@
 #include "gameplay/play_scenes.h"
 #include "gameplay/playfield.h"
 #include "gameplay/process_bar.h"
-#include "progress/constant.h"
+#include "constants/constant.h"
 #include "song/music_rs_manager.h"
 
 using namespace kf;

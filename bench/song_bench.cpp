@@ -4,7 +4,7 @@
 
 #include "engine/resources.h"
 #include "song/gsong.h"
-#include "song/song_parser.h"
+#include "sound/song_player.h"
 
 using namespace kf;
 

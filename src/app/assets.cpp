@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "engine/log.h"
-#include "sound/assets/builder.h"
+#include "authoring/assets/builder.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "gameplay/playfield.h"
 #include "progress/lc_data_manager.h"
 #include "song/music_rs_manager.h"
-#include "song/song_parser.h"
+#include "sound/song_player.h"
 #include "ui/game_ui_intro.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/log.h"
-#include "song/sheet_tool.h"
-#include "sound/listen.h"
+#include "authoring/sheet_tool.h"
+#include "authoring/listen_tool.h"
 
 int main(int argc, char** argv) {
     // Warnings are the tool's output; it prints them itself.
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     }
     if (i < args.size() && args[i] == "listen") {
         if (!kf::SheetTool::UseAlphabet(alphabet, std::cerr)) return 2;
-        return kf::SongListening::Run(std::vector<std::string>(args.begin() + long(i) + 1, args.end()), std::cout,
+        return kf::ListenTool::Run(std::vector<std::string>(args.begin() + long(i) + 1, args.end()), std::cout,
                                       std::cerr);
     }
     return kf::SheetTool::Run(args, std::cout, std::cerr);

@@ -2,7 +2,7 @@
 
 #include "engine/icons.h"
 #include "i18n/nlang.h"
-#include "progress/constant.h"
+#include "constants/constant.h"
 
 namespace kf {
 

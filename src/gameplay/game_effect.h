@@ -11,7 +11,7 @@
 #include "engine/components.h"
 #include "engine/world.h"
 #include "flow/singleton.h"
-#include "progress/constant.h"
+#include "constants/constant.h"
 #include "gameplay/effects/effect_picture.h"
 #include "gameplay/process_bar.h"
 

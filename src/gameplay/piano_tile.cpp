@@ -3,8 +3,8 @@
 #include "engine/log.h"
 #include "engine/tween.h"
 #include "gameplay/piano_tiles.h"
-#include "progress/constant.h"
-#include "song/song_parser.h"
+#include "constants/constant.h"
+#include "sound/song_player.h"
 
 namespace kf {
 

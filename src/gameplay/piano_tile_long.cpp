@@ -5,7 +5,7 @@
 
 #include "engine/tween.h"
 #include "gameplay/piano_tiles.h"
-#include "progress/constant.h"
+#include "constants/constant.h"
 
 namespace kf {
 

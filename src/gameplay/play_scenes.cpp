@@ -5,7 +5,7 @@
 #include "gameplay/game_effect.h"
 #include "gameplay/piano_tiles.h"
 #include "gameplay/playfield_play_mode.h"
-#include "ui/background_animator.h"
+#include "dressing/background_animator.h"
 
 namespace kf {
 

@@ -13,13 +13,13 @@
 #include "gameplay/game_effect.h"
 #include "gameplay/piano_tiles.h"
 #include "i18n/nlang.h"
-#include "progress/constant.h"
+#include "constants/constant.h"
 #include "progress/gmath.h"
 #include "progress/lc_data_manager.h"
 #include "progress/user_data_manager.h"
 #include "song/music_rs_manager.h"
 #include "sound/sound_manager.h"
-#include "ui/background_animator.h"
+#include "dressing/background_animator.h"
 
 namespace kf {
 

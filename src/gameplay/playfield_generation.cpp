@@ -7,7 +7,7 @@
 #include "gameplay/breaks.h"
 #include "gameplay/piano_tiles.h"
 #include "gameplay/playfield.h"
-#include "progress/constant.h"
+#include "constants/constant.h"
 #include "progress/gmath.h"
 
 namespace kf {

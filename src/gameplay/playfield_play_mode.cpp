@@ -12,9 +12,9 @@
 #include "gameplay/game_effect.h"
 #include "gameplay/piano_tiles.h"
 #include "gameplay/process_bar.h"
-#include "progress/constant.h"
+#include "constants/constant.h"
 #include "sound/sound_manager.h"
-#include "ui/background_animator.h"
+#include "dressing/background_animator.h"
 
 namespace kf {
 

@@ -6,7 +6,7 @@
 
 #include "engine/engine.h"
 #include "engine/text.h"
-#include "progress/constant.h"
+#include "constants/constant.h"
 #include "progress/lc_data_manager.h"
 
 namespace kf {

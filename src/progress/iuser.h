@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "progress/constant.h"
+#include "constants/constant.h"
 #include "progress/i_model.h"
 
 namespace kf {

@@ -7,7 +7,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
-#include "progress/constant.h"
+#include "constants/constant.h"
 #include "progress/gmath.h"
 #include "services/firebase_manager.h"
 #include "sound/sound_manager.h"

@@ -8,9 +8,9 @@
 namespace kf {
 
 bool GSongScore::IsEmptyNode() const {
-    if (!SongParser::IsEmptySound(MainScore->CoreNode)) return false;
+    if (!SongNotation::IsEmptySound(MainScore->CoreNode)) return false;
     return std::all_of(SubScores.begin(), SubScores.end(),
-                       [](const GSubScore& sub) { return SongParser::IsEmptySound(sub.Score->CoreNode); });
+                       [](const GSubScore& sub) { return SongNotation::IsEmptySound(sub.Score->CoreNode); });
 }
 
 GTileKind GSongScore::TileKind(float baseBeats) const {

@@ -9,21 +9,21 @@ namespace kf {
 
 void MusicRSManager::Awake() {
     gameObject()->SetName(std::string(kObjectName));
-    if (SongParser::ENCRYPTED()) return;
-    if (!SongParser::ENCRYPT()) {
+    if (SongNotation::ENCRYPTED()) return;
+    if (!SongNotation::ENCRYPT()) {
         log::Error("[MusicRSManager] No song sheet can be read without the notation alphabet \"{}\"; stopping",
-                   SongParser::kAlphabetResource);
+                   SongNotation::kAlphabetResource);
         Engine::Get().Quit();
     }
 }
 
 std::shared_ptr<Song> MusicRSManager::ParsedSongByFileName(std::string_view fileName) {
     std::string path = std::string(kSheetFolder) + "/" + RemoveAll(fileName, ".json");
-    return ParsedSongByTextAsset(SongParser::LoadTextAsset(path));
+    return ParsedSongByTextAsset(SongNotation::LoadTextAsset(path));
 }
 
 std::shared_ptr<Song> MusicRSManager::ParsedSongByTextAsset(const std::optional<TextAsset>& asset) {
-    return SongParser::ParseSong(asset);
+    return SongNotation::ParseSong(asset);
 }
 
 std::string MusicRSManager::FindDataLostSong(const std::vector<std::string>& catalogueSongNames) {

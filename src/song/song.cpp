@@ -106,10 +106,10 @@ std::optional<SongScore> SongScore::ParsedFromData(std::optional<std::string_vie
         if (open == std::string_view::npos || close == std::string_view::npos || close < open) return failed();
         std::string_view block = rest.substr(open, close - open + 1);
         score.CoreNode = RemoveAll(rest, block);
-        score.Length = SongParser::NodeLengthByInBlockAlphaString(block);
+        score.Length = SongNotation::NodeLengthByInBlockAlphaString(block);
     } else {
         score.CoreNode = std::string(t);
-        score.Length = SongParser::EmptyLengthByAlphaString(t);
+        score.Length = SongNotation::EmptyLengthByAlphaString(t);
     }
     score.InstrumentKey = std::string(instrumentKey);
     return score;
@@ -276,7 +276,7 @@ std::shared_ptr<Song> Song::ParsedFromData(const json* node) {
         return failed(fmt::format("\"baseBpm\" must be a whole number above 0, not {}", Describe(*bpm)));
 
     auto song = std::make_shared<Song>();
-    song->BeatBaseTime = SongParser::BeatBaseTime(float(*bpmValue));
+    song->BeatBaseTime = SongNotation::BeatBaseTime(float(*bpmValue));
 
     auto musics = node->find("musics");
     if (musics == node->end()) return failed("The sheet has no \"musics\"");

@@ -171,7 +171,7 @@ std::string RemoveAll(std::string_view text, std::string_view what) {
     return out;
 }
 
-bool SongParser::ENCRYPT() {
+bool SongNotation::ENCRYPT() {
     log::Info("Now begin encrypt");
     State().generation = Engine::Generation();
     auto asset = LoadTextAsset(kAlphabetResource);
@@ -183,13 +183,13 @@ bool SongParser::ENCRYPT() {
     return true;
 }
 
-bool SongParser::ENCRYPTED() { return State().generation == Engine::Generation(); }
+bool SongNotation::ENCRYPTED() { return State().generation == Engine::Generation(); }
 
-const std::string& SongParser::AlphabetError() { return State().error; }
+const std::string& SongNotation::AlphabetError() { return State().error; }
 
-const NotationAlphabet& SongParser::Alphabet() { return State().letters; }
+const NotationAlphabet& SongNotation::Alphabet() { return State().letters; }
 
-std::optional<std::string> SongParser::LoadAlphabet(std::optional<std::string_view> text) {
+std::optional<std::string> SongNotation::LoadAlphabet(std::optional<std::string_view> text) {
     AlphabetState& st = State();
     st.generation = Engine::Generation();
     auto refuse = [&](std::string why) -> std::optional<std::string> {
@@ -271,7 +271,7 @@ std::optional<std::string> SongParser::LoadAlphabet(std::optional<std::string_vi
     return std::nullopt;
 }
 
-float SongParser::NodeLengthByAlphaChar(char16_t c) {
+float SongNotation::NodeLengthByAlphaChar(char16_t c) {
     const AlphabetState& st = State();
     int i = AlphabetState::Lookup(st.lengthIndex, st.LengthChars(), c);
     if (i < 0) {
@@ -281,7 +281,7 @@ float SongParser::NodeLengthByAlphaChar(char16_t c) {
     return kLengthValues[i];
 }
 
-float SongParser::EmptyLengthByAlphaChar(char16_t c) {
+float SongNotation::EmptyLengthByAlphaChar(char16_t c) {
     const AlphabetState& st = State();
     int i = AlphabetState::Lookup(st.restIndex, st.RestChars(), c);
     if (i < 0) {
@@ -291,7 +291,7 @@ float SongParser::EmptyLengthByAlphaChar(char16_t c) {
     return kRestValues[i];
 }
 
-float SongParser::NodeLengthByAlphaString(std::optional<std::string_view> text) {
+float SongNotation::NodeLengthByAlphaString(std::optional<std::string_view> text) {
     if (!text) return 0.0f;
     float sum = 0.0f;
     ForEachUnit(*text, [&](char16_t u) {
@@ -301,7 +301,7 @@ float SongParser::NodeLengthByAlphaString(std::optional<std::string_view> text) 
     return sum;
 }
 
-float SongParser::NodeLengthByInBlockAlphaString(std::optional<std::string_view> block) {
+float SongNotation::NodeLengthByInBlockAlphaString(std::optional<std::string_view> block) {
     if (!block) return kLengthSentinel;
     // The letters of the block without its brackets, summed as they come.
     float sum = 0.0f;
@@ -312,7 +312,7 @@ float SongParser::NodeLengthByInBlockAlphaString(std::optional<std::string_view>
     return sum;
 }
 
-float SongParser::EmptyLengthByAlphaString(std::string_view text) {
+float SongNotation::EmptyLengthByAlphaString(std::string_view text) {
     float sum = 0.0f;
     ForEachUnit(text, [&](char16_t u) {
         sum += EmptyLengthByAlphaChar(u);
@@ -323,12 +323,12 @@ float SongParser::EmptyLengthByAlphaString(std::string_view text) {
     return kLengthSentinel;
 }
 
-std::string SongParser::InstrumentIndexByInBlockIndexString(std::optional<std::string_view> block) {
+std::string SongNotation::InstrumentIndexByInBlockIndexString(std::optional<std::string_view> block) {
     if (!block) return "UNK";
     return RemoveChars(*block, "{}");
 }
 
-bool SongParser::IsEmptySound(std::string_view text) {
+bool SongNotation::IsEmptySound(std::string_view text) {
     const AlphabetState& st = State();
     const std::u16string& set = st.letters.AVAILABLE_EMPTY_LETTERS;
     bool silent = true;
@@ -339,7 +339,7 @@ bool SongParser::IsEmptySound(std::string_view text) {
     return silent;
 }
 
-bool SongParser::IsComplexNode(std::string_view core) {
+bool SongNotation::IsComplexNode(std::string_view core) {
     const NotationAlphabet& a = State().letters;
     for (const auto& role : kSeparatorOrder) {
         const std::string& sep = a.*role.text;
@@ -349,7 +349,7 @@ bool SongParser::IsComplexNode(std::string_view core) {
     return false;
 }
 
-std::optional<ComplexCut> SongParser::CutComplexNode(std::string_view core) {
+std::optional<ComplexCut> SongNotation::CutComplexNode(std::string_view core) {
     const NotationAlphabet& a = State().letters;
     std::string text = RemoveChars(core, "()");
     for (const auto& role : kSeparatorOrder) {
@@ -372,7 +372,7 @@ std::optional<ComplexCut> SongParser::CutComplexNode(std::string_view core) {
     return std::nullopt;
 }
 
-std::string SongParser::ResampleSongData(std::string_view text) {
+std::string SongNotation::ResampleSongData(std::string_view text) {
     std::string out(text);
     // 10 first, so that its marker never leaves a stray "1" behind. Without
     // any "<" there is no marker to look for.
@@ -385,7 +385,7 @@ std::string SongParser::ResampleSongData(std::string_view text) {
     return out;
 }
 
-std::shared_ptr<Song> SongParser::ParseSong(const std::optional<TextAsset>& asset) {
+std::shared_ptr<Song> SongNotation::ParseSong(const std::optional<TextAsset>& asset) {
     if (!asset) {
         log::Warning("Source not found");
         return nullptr;
@@ -407,11 +407,11 @@ std::shared_ptr<Song> SongParser::ParseSong(const std::optional<TextAsset>& asse
     return Song::ParsedFromData(&doc);
 }
 
-std::shared_ptr<Song> SongParser::ParseSong(std::string_view resourceName) {
+std::shared_ptr<Song> SongNotation::ParseSong(std::string_view resourceName) {
     return ParseSong(LoadTextAsset(resourceName));
 }
 
-std::optional<TextAsset> SongParser::LoadTextAsset(std::string_view path) {
+std::optional<TextAsset> SongNotation::LoadTextAsset(std::string_view path) {
     Engine* engine = Engine::Current();
     if (!engine) return std::nullopt;
     auto text = engine->resources().LoadText(path);

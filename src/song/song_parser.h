@@ -1,6 +1,8 @@
 // The note notation of song sheets: the notation alphabet (loaded once from
 // the "Private/ENCRYPT" resource), the length of a score's letters, silent
 // text, complex nodes, and the entry points that turn a sheet into a Song.
+// This is the reading half of SongParser; sound/song_player.h adds the half
+// that sounds a score, and its SongParser is the one the game calls.
 //
 // Texts are UTF-8; the alphabet's characters are compared as 16-bit text
 // units, so a letter is one unit and every comparison is exact.
@@ -54,9 +56,9 @@ struct ComplexCut {
     std::vector<std::string> parts;  // in playing order; empty parts are kept
 };
 
-class SongParser {
+class SongNotation {
 public:
-    SongParser() = delete;
+    SongNotation() = delete;
 
     static constexpr std::string_view kAlphabetResource = "Private/ENCRYPT";
 
@@ -107,20 +109,6 @@ public:
 
     // A text resource of the running engine; nullopt when there is none.
     static std::optional<TextAsset> LoadTextAsset(std::string_view path);
-
-    // --- sounding a score (defined with the instrument bank, sound/song_player.cpp) ---
-    // One score: a complex node as a timeline of steps, anything else at once.
-    // `length` in beats, `beatTime` in seconds, `speedScale` the board's.
-    static void PlayScoreNode(std::string_view text, float length, float beatTime, bool main, float speedScale,
-                              std::string_view instrument, float volume);
-    // The pieces of a complex node one after the other, on one timeline
-    // tagged Constant::ACTION_TAG_PLAYING_SONG.
-    static void PlayComplexNode(std::string_view text, float length, float beatTime, bool main, float speedScale,
-                                std::string_view instrument, float volume);
-    // A note or a chord at once.
-    static void PlaySimpleNode(std::string_view text, bool main, std::string_view instrument, float volume);
-    // One note name; silent text sounds nothing.
-    static void PlaySoundName(std::string_view text, bool main, std::string_view instrument, float volume);
 };
 
 // Every non-overlapping occurrence of `what` removed, left to right (linear

@@ -6,8 +6,8 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/text.h"
-#include "progress/constant.h"
-#include "song/song_parser.h"
+#include "constants/constant.h"
+#include "sound/song_player.h"
 #include "sound/sound_manager.h"
 
 namespace kf {

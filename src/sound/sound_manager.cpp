@@ -6,7 +6,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
-#include "progress/constant.h"
+#include "constants/constant.h"
 #include "sound/instrument_manager.h"
 
 namespace kf {

@@ -6,7 +6,7 @@
 #include "flow/nfader.h"
 #include "flow/scenes.h"
 #include "sound/sound_manager.h"
-#include "ui/background_animator.h"
+#include "dressing/background_animator.h"
 
 namespace kf {
 

@@ -4,7 +4,6 @@
 
 #include "engine/components.h"
 #include "engine/headless.h"
-#include "flow/callback_helper.h"
 
 using namespace kf;
 
@@ -88,7 +87,10 @@ TEST(Tween, TimingTable) {
          },
          0, nullptr, {"quarter@0.5", "end@1"}},
         {"delayed call of a destroyed owner never runs", 1, 2,
-         [](Engine&, Journal& j, GameObject* owner) { CallbackHelper::CallBlock(owner, 1, j.Mark("orphan")); }, 0.5,
+         [](Engine& e, Journal& j, GameObject* owner) {
+             e.tweens().NewSequence().SetLink(owner).AppendInterval(1).AppendCallback(j.Mark("orphan"));
+         },
+         0.5,
          [](Engine& e, GameObject* owner) { e.world().Destroy(owner); }, {}},
         {"a timeline made inside a callback starts at the next update", 1, 0.1,
          [](Engine& e, Journal& j, GameObject*) {

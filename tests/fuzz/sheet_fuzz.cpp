@@ -10,8 +10,8 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     kf::log::SetStderrEnabled(false);
-    auto alphabet = kf::Resources({KF_SOURCE_ASSETS}).LoadText(kf::SongParser::kAlphabetResource);
-    if (auto why = kf::SongParser::LoadAlphabet(alphabet)) {
+    auto alphabet = kf::Resources({KF_SOURCE_ASSETS}).LoadText(kf::SongNotation::kAlphabetResource);
+    if (auto why = kf::SongNotation::LoadAlphabet(alphabet)) {
         std::fprintf(stderr, "sheet fuzz: no notation alphabet: %s\n", why->c_str());
         std::abort();
     }

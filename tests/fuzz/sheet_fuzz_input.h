@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "song/gsong.h"
-#include "song/sheet_tool.h"
+#include "authoring/sheet_tool.h"
 #include "song/song_parser.h"
 
 namespace kf::fuzz {
@@ -31,7 +31,7 @@ inline std::string ExerciseSheet(std::string_view data) {
                 size_t sticks = GSongParagraph::SubScoreSticks(p).size(), attached = 0;
                 for (const GSongScore& node : g.Nodes) {
                     (void)node.IsEmptyNode();
-                    (void)SongParser::CutComplexNode(node.MainScore->CoreNode);
+                    (void)SongNotation::CutComplexNode(node.MainScore->CoreNode);
                     for (const GSubScore& sub : node.SubScores) {
                         if (!(sub.Delay >= 0.0f)) return "a sub score before its main score";
                         ++attached;
@@ -44,9 +44,9 @@ inline std::string ExerciseSheet(std::string_view data) {
     }
     // The same bytes as one score line, and the notation functions on them.
     if (auto line = SongLine::ParsedFromData(data, "piano")) (void)line->ToString();
-    (void)SongParser::IsEmptySound(data);
-    (void)SongParser::CutComplexNode(data);
-    (void)SongParser::ResampleSongData(data);
+    (void)SongNotation::IsEmptySound(data);
+    (void)SongNotation::CutComplexNode(data);
+    (void)SongNotation::ResampleSongData(data);
     return {};
 }
 

@@ -13,7 +13,7 @@
 #include "gameplay/autoplayer.h"
 #include "gameplay/play_scenes.h"
 #include "gameplay/playfield.h"
-#include "song/song_parser.h"
+#include "sound/song_player.h"
 
 using namespace kf;
 

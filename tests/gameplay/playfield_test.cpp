@@ -7,9 +7,9 @@
 #include "board_fixture.h"
 #include "flow/ui_native_popup.h"
 #include "gameplay/playfield_play_mode.h"
-#include "progress/constant.h"
+#include "constants/constant.h"
 #include "progress/user_data_manager.h"
-#include "song/song_parser.h"
+#include "sound/song_player.h"
 
 using namespace kf;
 using namespace kf::board_test;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "board_fixture.h"
-#include "song/song_parser.h"
+#include "sound/song_player.h"
 
 using namespace kf;
 using namespace kf::board_test;

@@ -3,7 +3,7 @@
 #include <numeric>
 
 #include "board_fixture.h"
-#include "progress/constant.h"
+#include "constants/constant.h"
 #include "progress/user_data_manager.h"
 
 using namespace kf;

@@ -10,9 +10,10 @@
 #include <set>
 
 #include "engine/headless.h"
-#include "progress/constant.h"
+#include "constants/constant.h"
 #include "progress/lc_data_manager.h"
 #include "song/gsong.h"
+#include "song/song_parser.h"
 #include "song/music_rs_manager.h"
 
 using namespace kf;
@@ -34,12 +35,12 @@ std::vector<std::string> SheetNames(HeadlessRunner& run) {
     return names;
 }
 
-bool Sounds(std::string_view core) { return !SongParser::IsEmptySound(core); }
+bool Sounds(std::string_view core) { return !SongNotation::IsEmptySound(core); }
 
 // Whether a score sounds at its very start: a note or chord, or a complex
 // score whose first part sounds.
 bool SoundsAtStart(const SongScore& score) {
-    if (auto cut = SongParser::CutComplexNode(score.CoreNode)) return !cut->parts.empty() && Sounds(cut->parts.front());
+    if (auto cut = SongNotation::CutComplexNode(score.CoreNode)) return !cut->parts.empty() && Sounds(cut->parts.front());
     return Sounds(score.CoreNode);
 }
 
@@ -116,7 +117,7 @@ TEST(Library, TileRulesCatchWhatTheBoardCannotPlay) {
         SCOPED_TRACE(c.main);
         const std::string sheet = fmt::format(R"({{"baseBpm": 120, "musics": [{{"id": 1, "baseBeats": 1,
             "instruments": ["piano", "bass"], "scores": ["{}", "{}"]}}]}})", c.main, c.sub);
-        std::shared_ptr<Song> song = SongParser::ParseSong(TextAsset("Sheets/case", sheet));
+        std::shared_ptr<Song> song = SongNotation::ParseSong(TextAsset("Sheets/case", sheet));
         ASSERT_NE(song, nullptr);
         std::shared_ptr<GSong> game = GSong::ParseFromSong(song);
         ASSERT_NE(game, nullptr);

@@ -18,14 +18,14 @@ HeadlessRunner::Options WithRoots(std::vector<std::filesystem::path> roots) {
 
 TEST(MusicRSManager, MadeOnceNamedAndLoadsTheAlphabetOnce) {
     HeadlessRunner run(WithRoots({GameAssets(), SheetData()}));
-    EXPECT_FALSE(SongParser::ENCRYPTED());  // a new run of the engine loads afresh
+    EXPECT_FALSE(SongNotation::ENCRYPTED());  // a new run of the engine loads afresh
     MusicRSManager* manager = MusicRSManager::Instance();
     ASSERT_NE(manager, nullptr);
     manager->Init();
     EXPECT_EQ(MusicRSManager::Instance(), manager);
     EXPECT_EQ(manager->gameObject()->Name(), "Song Manager");
-    EXPECT_TRUE(SongParser::ENCRYPTED());
-    EXPECT_EQ(SongParser::Alphabet().LENGTH_CHAR_D, u'K');
+    EXPECT_TRUE(SongNotation::ENCRYPTED());
+    EXPECT_EQ(SongNotation::Alphabet().LENGTH_CHAR_D, u'K');
     auto infos = run.log().Texts(LogLevel::Info);
     EXPECT_EQ(std::count(infos.begin(), infos.end(), "Now begin encrypt"), 1);
     EXPECT_FALSE(run.engine().QuitRequested());
@@ -68,7 +68,7 @@ TEST(MusicRSManager, StopsTheGameWithoutAUsableAlphabet) {
                                                                "cannot be used: ") + r.why));
         EXPECT_TRUE(run.log().Contains("No song sheet can be read without the notation alphabet"));
         EXPECT_TRUE(run.engine().QuitRequested());
-        EXPECT_EQ(SongParser::AlphabetError(), r.why);
+        EXPECT_EQ(SongNotation::AlphabetError(), r.why);
     }
 }
 

@@ -33,8 +33,8 @@ TEST_F(Notation, EveryLetterHasItsValueAndOthersAreTheSentinel) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(int(r.letter));
-        EXPECT_EQ(SongParser::NodeLengthByAlphaChar(r.letter), r.asLength);
-        EXPECT_EQ(SongParser::EmptyLengthByAlphaChar(r.letter), r.asRest);
+        EXPECT_EQ(SongNotation::NodeLengthByAlphaChar(r.letter), r.asLength);
+        EXPECT_EQ(SongNotation::EmptyLengthByAlphaChar(r.letter), r.asRest);
     }
     EXPECT_TRUE(log.Has(LogLevel::Warning, "NodeLengthByAlphaChar: Something wrong, not regconized character Q"));
     EXPECT_TRUE(log.Has(LogLevel::Warning, "EmptyLengthByAlphaChar: Something wrong, not regconized character K"));
@@ -131,14 +131,14 @@ TEST_F(Notation, LinesCutIntoBarsAndScoresSkippingEmptyPieces) {
 }
 
 TEST_F(Notation, LengthFunctionsOnMissingText) {
-    EXPECT_EQ(SongParser::NodeLengthByAlphaString(std::nullopt), 0.0f);
-    EXPECT_EQ(SongParser::NodeLengthByAlphaString(""), 0.0f);
-    EXPECT_EQ(SongParser::NodeLengthByInBlockAlphaString(std::nullopt), kLengthSentinel);
-    EXPECT_EQ(SongParser::NodeLengthByInBlockAlphaString("[HL]"), 8.5f);
-    EXPECT_EQ(SongParser::EmptyLengthByAlphaString(""), kLengthSentinel);
-    EXPECT_EQ(SongParser::InstrumentIndexByInBlockIndexString(std::nullopt), "UNK");
-    EXPECT_EQ(SongParser::InstrumentIndexByInBlockIndexString("{12}"), "12");
-    EXPECT_EQ(SongParser::BeatBaseTime(120), 0.5f);
+    EXPECT_EQ(SongNotation::NodeLengthByAlphaString(std::nullopt), 0.0f);
+    EXPECT_EQ(SongNotation::NodeLengthByAlphaString(""), 0.0f);
+    EXPECT_EQ(SongNotation::NodeLengthByInBlockAlphaString(std::nullopt), kLengthSentinel);
+    EXPECT_EQ(SongNotation::NodeLengthByInBlockAlphaString("[HL]"), 8.5f);
+    EXPECT_EQ(SongNotation::EmptyLengthByAlphaString(""), kLengthSentinel);
+    EXPECT_EQ(SongNotation::InstrumentIndexByInBlockIndexString(std::nullopt), "UNK");
+    EXPECT_EQ(SongNotation::InstrumentIndexByInBlockIndexString("{12}"), "12");
+    EXPECT_EQ(SongNotation::BeatBaseTime(120), 0.5f);
     EXPECT_TRUE(log.Has(LogLevel::Warning, "Empty symbol not found: "));
 }
 
@@ -152,7 +152,7 @@ TEST_F(Notation, SilentText) {
         {"TK", false},    {"C-4", false},  {"empty", false},   {"T ", false},
         {"T\u00e9", false},
     };
-    for (const Row& r : rows) EXPECT_EQ(SongParser::IsEmptySound(r.text), r.silent) << r.text;
+    for (const Row& r : rows) EXPECT_EQ(SongNotation::IsEmptySound(r.text), r.silent) << r.text;
 }
 
 TEST_F(Notation, ComplexNodesCutAtTheDecidingSeparator) {
@@ -175,8 +175,8 @@ TEST_F(Notation, ComplexNodesCutAtTheDecidingSeparator) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.core);
-        EXPECT_TRUE(SongParser::IsComplexNode(r.core));
-        auto cut = SongParser::CutComplexNode(r.core);
+        EXPECT_TRUE(SongNotation::IsComplexNode(r.core));
+        auto cut = SongNotation::CutComplexNode(r.core);
         ASSERT_TRUE(cut.has_value());
         EXPECT_EQ(cut->separator, r.separator);
         EXPECT_EQ(cut->step, r.step);
@@ -184,9 +184,9 @@ TEST_F(Notation, ComplexNodesCutAtTheDecidingSeparator) {
     }
     // The part that still holds another separator is itself complex, which
     // is how the player knows to refuse it.
-    EXPECT_TRUE(SongParser::IsComplexNode(SongParser::CutComplexNode("C-4%E-4@G-4")->parts[0]));
-    EXPECT_FALSE(SongParser::IsComplexNode("(C-4.E-4.G-4)"));
-    EXPECT_FALSE(SongParser::CutComplexNode("C-4").has_value());
+    EXPECT_TRUE(SongNotation::IsComplexNode(SongNotation::CutComplexNode("C-4%E-4@G-4")->parts[0]));
+    EXPECT_FALSE(SongNotation::IsComplexNode("(C-4.E-4.G-4)"));
+    EXPECT_FALSE(SongNotation::CutComplexNode("C-4").has_value());
 }
 
 TEST(NotationMarkers, RemovedBeforeParsing) {
@@ -204,7 +204,7 @@ TEST(NotationMarkers, RemovedBeforeParsing) {
         {"19<<", ""},          // the passes run in order: "9<" then "1<"
         {"no markers", "no markers"},
     };
-    for (const Row& r : rows) EXPECT_EQ(SongParser::ResampleSongData(r.text), r.result) << r.text;
+    for (const Row& r : rows) EXPECT_EQ(SongNotation::ResampleSongData(r.text), r.result) << r.text;
 }
 
 TEST(NotationRemoveAll, LeftToRightWithoutOverlap) {
@@ -233,22 +233,22 @@ TEST(NotationAlphabet, BrokenAlphabetsAreRefusedAndLeaveNoLetters) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.error);
-        ASSERT_EQ(SongParser::LoadAlphabet(good), std::nullopt);
-        auto error = SongParser::LoadAlphabet(r.text ? std::optional<std::string_view>(*r.text) : std::nullopt);
+        ASSERT_EQ(SongNotation::LoadAlphabet(good), std::nullopt);
+        auto error = SongNotation::LoadAlphabet(r.text ? std::optional<std::string_view>(*r.text) : std::nullopt);
         EXPECT_EQ(error, std::optional<std::string>(r.error));
-        EXPECT_EQ(SongParser::AlphabetError(), r.error);
-        EXPECT_EQ(SongParser::Alphabet().LENGTH_CHAR_D, u'\0');
-        EXPECT_TRUE(SongParser::Alphabet().COMPLEX_STRI_A.empty());
+        EXPECT_EQ(SongNotation::AlphabetError(), r.error);
+        EXPECT_EQ(SongNotation::Alphabet().LENGTH_CHAR_D, u'\0');
+        EXPECT_TRUE(SongNotation::Alphabet().COMPLEX_STRI_A.empty());
     }
     // Only first characters count, so a line break after the last entry and
     // entries beyond the 24th are harmless.
-    ASSERT_EQ(SongParser::LoadAlphabet(good + "\n"), std::nullopt);
-    EXPECT_EQ(SongParser::Alphabet().COMPLEX_CHAR_G, u'*');
-    ASSERT_EQ(SongParser::LoadAlphabet("Qx R S T U V W X H I J K L M N O QRSTUVWX @ % $ ^ & ~ * extra"), std::nullopt);
-    EXPECT_EQ(SongParser::Alphabet().EMPTY_CHAR_A, u'Q');
-    EXPECT_EQ(SongParser::Alphabet().AVAILABLE_EMPTY_LETTERS, u"QRSTUVWX");
-    EXPECT_EQ(SongParser::Alphabet().COMPLEX_STRI_D, "^");
-    EXPECT_TRUE(SongParser::AlphabetError().empty());
+    ASSERT_EQ(SongNotation::LoadAlphabet(good + "\n"), std::nullopt);
+    EXPECT_EQ(SongNotation::Alphabet().COMPLEX_CHAR_G, u'*');
+    ASSERT_EQ(SongNotation::LoadAlphabet("Qx R S T U V W X H I J K L M N O QRSTUVWX @ % $ ^ & ~ * extra"), std::nullopt);
+    EXPECT_EQ(SongNotation::Alphabet().EMPTY_CHAR_A, u'Q');
+    EXPECT_EQ(SongNotation::Alphabet().AVAILABLE_EMPTY_LETTERS, u"QRSTUVWX");
+    EXPECT_EQ(SongNotation::Alphabet().COMPLEX_STRI_D, "^");
+    EXPECT_TRUE(SongNotation::AlphabetError().empty());
 }
 
 }  // namespace

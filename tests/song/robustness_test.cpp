@@ -1,12 +1,10 @@
-// Hostile sheets: huge lines, pathological blocks, deep nesting, and the
-// inputs the fuzzer kept.
+// Hostile sheets: huge lines, pathological blocks, deep nesting.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
-#include "fuzz/sheet_fuzz_input.h"
 #include "song/gsong.h"
 #include "song_test_support.h"
 
@@ -71,18 +69,6 @@ TEST_F(Hostile, DeepNestingIsRefusedWithoutRecursion) {
     // Brackets inside strings are text, not nesting.
     log.Clear();
     EXPECT_NE(ParseSheet(SheetOf(std::string(100, '[') + "C-4[K]", "T")), nullptr);
-}
-
-TEST_F(Hostile, FuzzCorpusStillPasses) {
-    const auto corpus = GameAssets().parent_path() / "tests" / "fuzz" / "corpus";
-    size_t inputs = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(fuzz::ExerciseSheet(data), "") << entry.path();
-        ++inputs;
-    }
-    EXPECT_GT(inputs, 0u);
 }
 
 }  // namespace

@@ -190,7 +190,7 @@ TEST_F(Sheet, UnknownLettersAndUnknownKeysDoNotStopASheet) {
 }
 
 TEST_F(Sheet, MissingSourceGivesNoSong) {
-    EXPECT_EQ(SongParser::ParseSong(std::optional<TextAsset>()), nullptr);
+    EXPECT_EQ(SongNotation::ParseSong(std::optional<TextAsset>()), nullptr);
     EXPECT_EQ(Warnings(), std::vector<std::string>{"Source not found"});
 }
 

@@ -17,9 +17,9 @@ inline std::filesystem::path GameAssets() { return KF_SOURCE_ASSETS; }
 inline std::filesystem::path SheetData() { return GameAssets().parent_path() / "tests" / "data" / "sheets"; }
 
 inline void UseGameAlphabet() {
-    auto text = Resources({GameAssets()}).LoadText(SongParser::kAlphabetResource);
+    auto text = Resources({GameAssets()}).LoadText(SongNotation::kAlphabetResource);
     ASSERT_TRUE(text.has_value());
-    ASSERT_EQ(SongParser::LoadAlphabet(text), std::nullopt);
+    ASSERT_EQ(SongNotation::LoadAlphabet(text), std::nullopt);
 }
 
 // Every test starts from the game's alphabet (another test may have left a
@@ -32,7 +32,7 @@ protected:
 };
 
 inline std::shared_ptr<Song> ParseSheet(const std::string& json) {
-    return SongParser::ParseSong(TextAsset("test", json));
+    return SongNotation::ParseSong(TextAsset("test", json));
 }
 
 }  // namespace kf::song_test

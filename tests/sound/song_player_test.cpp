@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "engine/headless.h"
-#include "progress/constant.h"
+#include "constants/constant.h"
 #include "song/music_rs_manager.h"
-#include "song/song_parser.h"
+#include "sound/song_player.h"
 #include "sound/sound_manager.h"
 #include "support/audio_fixture.h"
 

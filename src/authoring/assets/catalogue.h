@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sound/assets/synth.h"
+#include "authoring/assets/synth.h"
 
 namespace kf::assets {
 

@@ -7,10 +7,10 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "song/midi_import.h"
-#include "song/midi_reader.h"
-#include "song/sheet_tool.h"
-#include "song_test_support.h"
+#include "authoring/midi_import.h"
+#include "authoring/midi_reader.h"
+#include "authoring/sheet_tool.h"
+#include "song/song_test_support.h"
 
 using namespace kf;
 using song_test::SongTest;
@@ -161,7 +161,7 @@ class MidiImportTest : public SongTest {
 protected:
     Imported Import(const std::vector<uint8_t>& bytes, MidiImportOptions options = {}) {
         std::string error;
-        auto import = MidiImporter::Import(Parse(bytes), options, SongParser::Alphabet(), error);
+        auto import = MidiImporter::Import(Parse(bytes), options, SongNotation::Alphabet(), error);
         EXPECT_TRUE(import) << error;
         if (!import) return {};
         Imported out{*import, nlohmann::json::parse(import->sheet),
@@ -172,7 +172,7 @@ protected:
     }
     std::optional<std::string> Refused(const std::vector<uint8_t>& bytes, MidiImportOptions options = {}) {
         std::string error;
-        if (MidiImporter::Import(Parse(bytes), options, SongParser::Alphabet(), error)) return std::nullopt;
+        if (MidiImporter::Import(Parse(bytes), options, SongNotation::Alphabet(), error)) return std::nullopt;
         return error;
     }
 };

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "song/sheet_tool.h"
-#include "song_test_support.h"
+#include "authoring/sheet_tool.h"
+#include "song/song_test_support.h"
 
 using namespace kf;
 using song_test::SheetData;

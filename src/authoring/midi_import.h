@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "song/midi_reader.h"
-#include "song/song_parser.h"
+#include "authoring/midi_reader.h"
+#include "sound/song_player.h"
 
 namespace kf {
 

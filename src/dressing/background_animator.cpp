@@ -1,4 +1,4 @@
-#include "ui/background_animator.h"
+#include "dressing/background_animator.h"
 
 #include "engine/engine.h"
 

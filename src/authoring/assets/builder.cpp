@@ -1,4 +1,4 @@
-#include "sound/assets/builder.h"
+#include "authoring/assets/builder.h"
 
 #include <sndfile.h>
 

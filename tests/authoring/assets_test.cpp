@@ -14,8 +14,8 @@
 #include "engine/audio.h"
 #include "engine/log.h"
 #include "engine/resources.h"
-#include "sound/assets/builder.h"
-#include "sound/assets/catalogue.h"
+#include "authoring/assets/builder.h"
+#include "authoring/assets/catalogue.h"
 #include "sound/drum_kit.h"
 #include "sound/note_names.h"
 

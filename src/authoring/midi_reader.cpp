@@ -1,4 +1,4 @@
-#include "song/midi_reader.h"
+#include "authoring/midi_reader.h"
 
 #include <fmt/format.h>
 

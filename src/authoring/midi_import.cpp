@@ -1,4 +1,4 @@
-#include "song/midi_import.h"
+#include "authoring/midi_import.h"
 
 #include <fmt/format.h>
 

@@ -8,8 +8,8 @@
 
 #include "engine/resources.h"
 #include "song/song.h"
-#include "song/song_parser.h"
-#include "sound/listen.h"
+#include "sound/song_player.h"
+#include "authoring/listen_tool.h"
 #include "support/audio_fixture.h"
 
 using namespace kf;
@@ -58,7 +58,7 @@ TEST_F(ListenTest, RendersEveryLineAtItsTimeForTheSongsLength) {
     options.assetRoots = {assets.Root()};
     options.tail = 0.5;
     std::string error;
-    std::optional<ListenRender> r = SongListening::Render(*song, options, error);
+    std::optional<ListenRender> r = ListenTool::Render(*song, options, error);
     ASSERT_TRUE(r) << error;
     EXPECT_EQ(r->Frames(), size_t(4.5 * 48000));
     EXPECT_DOUBLE_EQ(r->songSeconds, 4.0);
@@ -88,7 +88,7 @@ TEST_F(ListenTest, TheCommandWritesAWavAndNamesWhatCannotSound) {
         std::ofstream(sheet) << text;
     }
     std::ostringstream out, err;
-    ASSERT_EQ(SongListening::Run({sheet.string(), "--wav", wav.string(), "--seconds", "1.5", "--assets",
+    ASSERT_EQ(ListenTool::Run({sheet.string(), "--wav", wav.string(), "--seconds", "1.5", "--assets",
                                   assets.Root().string()},
                                  out, err),
               0)
@@ -110,13 +110,13 @@ TEST_F(ListenTest, TheCommandWritesAWavAndNamesWhatCannotSound) {
     const std::filesystem::path empty = assets.Root() / "empty";
     std::filesystem::create_directories(empty);
     std::ostringstream out2, err2;
-    EXPECT_EQ(SongListening::Run({sheet.string(), "--wav", wav.string(), "--assets", empty.string()}, out2, err2), 1);
+    EXPECT_EQ(ListenTool::Run({sheet.string(), "--wav", wav.string(), "--assets", empty.string()}, out2, err2), 1);
     EXPECT_NE(err2.str().find("no samples for bass, drum, piano: \"Audio/Music/<instrument>\" is empty or "
                               "missing under " + empty.string()),
               std::string::npos)
         << err2.str();
     EXPECT_NE(err2.str().find("sound_assets"), std::string::npos);
-    EXPECT_EQ(SongListening::Run({sheet.string()}, out2, err2), 2);
+    EXPECT_EQ(ListenTool::Run({sheet.string()}, out2, err2), 2);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include "engine/components.h"
 #include "engine/headless.h"
-#include "ui/background_animator.h"
+#include "dressing/background_animator.h"
 
 using namespace kf;
 

@@ -1,4 +1,4 @@
-#include "sound/assets/catalogue.h"
+#include "authoring/assets/catalogue.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "song/sheet_tool.h"
+#include "authoring/sheet_tool.h"
 
 #include <fmt/format.h>
 
@@ -10,7 +10,7 @@
 
 #include "engine/log.h"
 #include "engine/resources.h"
-#include "song/midi_import.h"
+#include "authoring/midi_import.h"
 #include "song/text_units.h"
 
 namespace kf {

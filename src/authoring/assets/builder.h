@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sound/assets/catalogue.h"
+#include "authoring/assets/catalogue.h"
 
 namespace kf::assets {
 

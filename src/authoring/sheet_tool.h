@@ -2,7 +2,7 @@
 // the game does and reports every warning; "inspect" prints the parsed and
 // converted song as one JSON object for other tools; "import-midi" writes a
 // sheet from a MIDI file. ("listen" needs the instruments and lives with
-// them, in sound/listen.h.)
+// the tool that plays it, in authoring/listen_tool.h.)
 #pragma once
 
 #include <filesystem>
@@ -14,7 +14,7 @@
 
 #include "song/gsong.h"
 #include "song/song.h"
-#include "song/song_parser.h"
+#include "sound/song_player.h"
 
 namespace kf {
 

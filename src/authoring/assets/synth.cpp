@@ -1,4 +1,4 @@
-#include "sound/assets/synth.h"
+#include "authoring/assets/synth.h"
 
 #include <fluidsynth.h>
 
