@@ -122,7 +122,7 @@ Preferences::Preferences(fs::path dbFile) : file_(std::move(dbFile)) {
     }
     if (result != OpenResult::Ok) {
         Close();
-        log::Error("[Preferences] Cannot open {} ({}); preferences are kept in memory only", file_.string(), why);
+        log::Warning("[Preferences] Cannot open {} ({}); preferences are kept in memory only", file_.string(), why);
     }
 }
 
@@ -147,10 +147,12 @@ Preferences::OpenResult Preferences::Open(std::string& why) {
     auto fail = [&](int rc) {
         why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         cache_.clear();
+        // Only what SQLite itself calls damage moves a file aside; a full disk,
+        // an I/O error or a lock says nothing about the file, which the next
+        // start uses again.
         int primary = rc & 0xff;
-        if (!existed || primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_NOMEM)
-            return OpenResult::Unavailable;
-        return OpenResult::Damaged;
+        if (existed && (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)) return OpenResult::Damaged;
+        return OpenResult::Unavailable;
     };
 
     int rc = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,

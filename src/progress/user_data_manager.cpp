@@ -73,6 +73,9 @@ void UserDataManager::LoadUserData() {
                 std::string key = BackUp(USER_DATA_KEY_NEW_BACKUP, newText);
                 log::Warning("[UserDataManager] The JSON record gives way to the migrated old one; its text was copied to \"{}\"", key);
             }
+            // The migrated record is written in the same transaction that
+            // deletes the old one: a crash leaves one or the other, never neither.
+            prefs.SetString(USER_DATA_KEY_NEW, CurrentUser.ToJson());
         } else {
             // Nothing to migrate: the JSON record, if any, is the best left.
             std::string key = BackUp(USER_DATA_KEY_BACKUP, oldText);

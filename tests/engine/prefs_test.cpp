@@ -292,7 +292,7 @@ TEST_F(PrefsTest, UnusableLocationKeepsWorkingInMemory) {
     LogCapture logs;
     Preferences p(file);
     EXPECT_FALSE(p.IsPersistent());
-    EXPECT_EQ(logs.Count(LogLevel::Error), 1u);
+    EXPECT_EQ(logs.Count(LogLevel::Warning), 1u);
     EXPECT_TRUE(logs.Contains("[Preferences] Cannot open " + file.string()));
 
     p.SetInt("a", 1);
@@ -300,8 +300,123 @@ TEST_F(PrefsTest, UnusableLocationKeepsWorkingInMemory) {
     EXPECT_EQ(p.GetInt("a"), 1);
     EXPECT_EQ(p.GetString("b"), "two");
     EXPECT_FALSE(p.Flush());
-    EXPECT_EQ(logs.Count(LogLevel::Warning), 1u);
+    EXPECT_EQ(logs.Count(LogLevel::Warning), 2u);
     EXPECT_FALSE(fs::exists(file));
+}
+
+// A VFS over the default one that fails chosen operations, as a full disk or
+// a failing device would.
+struct FaultyVfs {
+    enum class Fault { None, Read, SharedMemory };
+    static inline Fault fault = Fault::None;
+    static inline sqlite3_vfs* real = nullptr;
+    static inline sqlite3_vfs vfs{};
+    static inline sqlite3_io_methods methods{};
+
+    struct File {
+        sqlite3_file base;
+        sqlite3_file* real;
+    };
+    static sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
+
+    static int Open(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* out) {
+        auto* file = reinterpret_cast<File*>(f);
+        file->base.pMethods = nullptr;
+        file->real = static_cast<sqlite3_file*>(sqlite3_malloc(real->szOsFile));
+        int rc = real->xOpen(real, name, file->real, flags, out);
+        if (rc != SQLITE_OK || !file->real->pMethods) {
+            sqlite3_free(file->real);
+            return rc;
+        }
+        file->base.pMethods = &methods;
+        return SQLITE_OK;
+    }
+    static void Install() {
+        real = sqlite3_vfs_find(nullptr);
+        vfs = *real;
+        vfs.zName = "kf-faulty";
+        vfs.szOsFile = sizeof(File);
+        vfs.xOpen = Open;
+        methods = {};
+        methods.iVersion = 3;
+        methods.xClose = [](sqlite3_file* f) {
+            sqlite3_file* r = Real(f);
+            int rc = r->pMethods->xClose(r);
+            sqlite3_free(r);
+            return rc;
+        };
+        methods.xRead = [](sqlite3_file* f, void* p, int n, sqlite3_int64 at) {
+            if (fault == Fault::Read) return SQLITE_IOERR_READ;
+            return Real(f)->pMethods->xRead(Real(f), p, n, at);
+        };
+        methods.xWrite = [](sqlite3_file* f, const void* p, int n, sqlite3_int64 at) {
+            return Real(f)->pMethods->xWrite(Real(f), p, n, at);
+        };
+        methods.xTruncate = [](sqlite3_file* f, sqlite3_int64 n) { return Real(f)->pMethods->xTruncate(Real(f), n); };
+        methods.xSync = [](sqlite3_file* f, int flags) { return Real(f)->pMethods->xSync(Real(f), flags); };
+        methods.xFileSize = [](sqlite3_file* f, sqlite3_int64* n) { return Real(f)->pMethods->xFileSize(Real(f), n); };
+        methods.xLock = [](sqlite3_file* f, int l) { return Real(f)->pMethods->xLock(Real(f), l); };
+        methods.xUnlock = [](sqlite3_file* f, int l) { return Real(f)->pMethods->xUnlock(Real(f), l); };
+        methods.xCheckReservedLock = [](sqlite3_file* f, int* out) {
+            return Real(f)->pMethods->xCheckReservedLock(Real(f), out);
+        };
+        methods.xFileControl = [](sqlite3_file* f, int op, void* arg) {
+            return Real(f)->pMethods->xFileControl(Real(f), op, arg);
+        };
+        methods.xSectorSize = [](sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); };
+        methods.xDeviceCharacteristics = [](sqlite3_file* f) {
+            return Real(f)->pMethods->xDeviceCharacteristics(Real(f));
+        };
+        methods.xShmMap = [](sqlite3_file* f, int region, int size, int extend, void volatile** out) {
+            if (fault == Fault::SharedMemory) return SQLITE_FULL;
+            return Real(f)->pMethods->xShmMap(Real(f), region, size, extend, out);
+        };
+        methods.xShmLock = [](sqlite3_file* f, int at, int n, int flags) {
+            return Real(f)->pMethods->xShmLock(Real(f), at, n, flags);
+        };
+        methods.xShmBarrier = [](sqlite3_file* f) { Real(f)->pMethods->xShmBarrier(Real(f)); };
+        methods.xShmUnmap = [](sqlite3_file* f, int del) { return Real(f)->pMethods->xShmUnmap(Real(f), del); };
+        methods.xFetch = [](sqlite3_file* f, sqlite3_int64 at, int n, void** out) {
+            return Real(f)->pMethods->xFetch(Real(f), at, n, out);
+        };
+        methods.xUnfetch = [](sqlite3_file* f, sqlite3_int64 at, void* p) {
+            return Real(f)->pMethods->xUnfetch(Real(f), at, p);
+        };
+        sqlite3_vfs_register(&vfs, 1);
+    }
+    static void Remove() {
+        sqlite3_vfs_unregister(&vfs);
+        fault = Fault::None;
+    }
+};
+
+TEST_F(PrefsTest, AnIoErrorAtOpenKeepsTheFileForTheNextStart) {
+    // Only SQLite's own verdict of damage moves a file aside; a failing read
+    // or a full disk when the shared memory is made leaves it for next time.
+    for (auto fault : {FaultyVfs::Fault::Read, FaultyVfs::Fault::SharedMemory}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        fs::remove_all(dir_);
+        {
+            Preferences p(db_);
+            p.SetString("player", "saved");
+            ASSERT_TRUE(p.Flush());
+        }
+        FaultyVfs::Install();
+        FaultyVfs::fault = fault;
+        {
+            LogCapture logs;
+            Preferences p(db_);
+            EXPECT_FALSE(p.IsPersistent());
+            EXPECT_TRUE(logs.Contains("[Preferences] Cannot open " + db_.string()));
+            EXPECT_TRUE(logs.Contains("kept in memory only"));
+        }
+        FaultyVfs::Remove();
+        size_t files = 0;
+        for (auto& e : fs::directory_iterator(db_.parent_path()))
+            files += e.path().filename().string().find("corrupt") == std::string::npos ? 0 : 1;
+        EXPECT_EQ(files, 0u);
+        EXPECT_EQ(Preferences(db_).GetString("player"), "saved");
+    }
 }
 
 TEST(PrefsDataDir, FollowsEnvironmentPrecedence) {

@@ -3,10 +3,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <fstream>
 #include <functional>
 #include <locale>
+#include <random>
+#include <thread>
 
 #include "engine/headless.h"
 #include "engine/prefs.h"
@@ -473,6 +476,39 @@ TEST_F(RecordFixture, AnOldFormRecordMigratesAndWinsOverTheJsonOne) {
     Start();  // destruction saved the migrated record over the JSON one
     EXPECT_EQ(Manager().CurrentUser, expected);
     EXPECT_EQ(run->log().Count(LogLevel::Warning), 0u) << "migrated once only";
+}
+
+TEST_F(RecordFixture, AMigrationKilledAtAnyMomentLosesNothing) {
+    // The old form is deleted in the transaction that writes the migrated
+    // record, so a kill at any point leaves the one or the other.
+    const std::string old = "5,120,999,300,7,300,12.5,3.2105,4.0015,0,101-2-340,300";
+    std::mt19937 random(20261224);
+    for (int attempt = 0; attempt < 24; ++attempt) {
+        SCOPED_TRACE(attempt);
+        fs::remove_all(data);
+        Start();
+        Store(UserDataManager::USER_DATA_KEY, old);
+        run.reset();
+        const auto delay = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 30'000)(random));
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            HeadlessRunner r(Options());
+            UserDataManager::Instance()->UserChangeMusic(1);  // in memory only, as in play
+            for (;;) ::pause();
+        }
+        std::this_thread::sleep_for(delay);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+
+        Start();
+        const IUser& u = Manager().CurrentUser;
+        EXPECT_EQ(u.Level, 5) << u.ToJson();
+        EXPECT_EQ(u.Diamond, 7);
+        EXPECT_GE(u.Music, 300);
+        EXPECT_EQ(u.SongRecords.size(), 1u);
+    }
 }
 
 TEST_F(RecordFixture, UnreadableRecordsAreBackedUpAndThePlayerStartsFresh) {
