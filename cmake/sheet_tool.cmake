@@ -21,3 +21,12 @@ if(TARGET keyfall-sheet AND KF_BUILD_TESTS)
   set_tests_properties(sheet_tool.inspect_prints_the_song PROPERTIES PASS_REGULAR_EXPRESSION
     "^\\{\"beatBaseTime\": 0.5, \"length\": 13, \"paragraphs\": \\[\\{\"id\": 1, \"baseBeats\": 2, .*\"warnings\": \\[")
 endif()
+# A folder or a device named as input is refused with the reason.
+if(TARGET keyfall-sheet AND KF_BUILD_TESTS)
+  foreach(input "${CMAKE_SOURCE_DIR}/assets" /dev/zero)
+    string(MAKE_C_IDENTIFIER "${input}" id)
+    add_test(NAME sheet_tool.import_midi_refuses${id}
+      COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:keyfall-sheet> "-DARGS=import-midi;${input}"
+              "-DEXPECT=not a regular file" -P "${CMAKE_SOURCE_DIR}/cmake/expect_refusal.cmake")
+  endforeach()
+endif()

@@ -2,16 +2,18 @@
 // without a screen (fixed step, recording audio) and reports what happened.
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
+#include "engine/files.h"
 #include "engine/headless.h"
 #include "engine/log.h"
 #include "engine/screenshot.h"
@@ -65,6 +67,10 @@ void Usage(std::FILE* to) {
                  "  --help                 this text\n");
 }
 
+// The headless step a run can be stepped with: finer than this is no
+// frame rate at all, coarser skips whole tiles.
+constexpr double kMinStep = 1e-4, kMaxStep = 0.5;
+
 bool ParseLong(const char* s, long min, long* out) {
     char* end = nullptr;
     long v = std::strtol(s, &end, 10);
@@ -94,8 +100,14 @@ std::optional<Options> Parse(int argc, char** argv, int* exitCode) {
         } else if (a == "--size" && hasValue && std::sscanf(argv[i + 1], "%dx%d", &o.width, &o.height) == 2 &&
                    o.width > 0 && o.height > 0) {
             ++i;
-        } else if (a == "--step" && hasValue && (o.step = std::atof(argv[i + 1])) > 0) {
-            ++i;
+        } else if (a == "--step" && hasValue) {
+            char* end = nullptr;
+            o.step = std::strtod(argv[++i], &end);
+            if (!end || *end || !(o.step >= kMinStep && o.step <= kMaxStep)) {
+                std::fprintf(stderr, "keyfall: --step takes seconds from %g to %g\n", kMinStep, kMaxStep);
+                *exitCode = 2;
+                return std::nullopt;
+            }
         } else if (a == "--autoplay") {
             o.autoplay = true;
         } else if (a == "--song" && hasValue) {
@@ -151,14 +163,33 @@ bool StartGame(kf::Engine& engine, const Options& o) {
     // Straight onto the board: the managers the loading scene would make
     // are made on first use.
     if (!o.sheet.empty()) {
-        std::ifstream in(o.sheet, std::ios::binary);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        auto song = in ? kf::SongParser::ParseSong(kf::TextAsset(o.sheet, text)) : nullptr;
+        std::string why;
+        auto text = kf::ReadRegularFile(o.sheet, kf::SongParser::kMaxSheetBytes, why);
+        if (!text) {
+            std::fprintf(stderr, "keyfall: cannot read the sheet %s: %s\n", o.sheet.c_str(), why.c_str());
+            return false;
+        }
+        auto song = kf::SongParser::ParseSong(kf::TextAsset(o.sheet, std::move(*text)));
         if (!song) {
             std::fprintf(stderr, "keyfall: the sheet %s does not load\n", o.sheet.c_str());
             return false;
         }
         kf::Playfield::SHEET_OVERRIDE = song;
+    } else if (!o.song.empty()) {
+        // The board would only warn and go back to the menu; a run asked for
+        // on the command line says why it cannot start instead.
+        auto* data = kf::LCDataManager::Instance();
+        auto row = data ? data->SongTable()->FindByID(o.song) : nullptr;
+        if (!row) {
+            std::fprintf(stderr, "keyfall: no song with id \"%s\" in the catalogue\n", o.song.c_str());
+            return false;
+        }
+        auto* sheets = kf::MusicRSManager::Instance();
+        if (!sheets || !sheets->ParsedSongByFileName(row->SongFile)) {
+            std::fprintf(stderr, "keyfall: the sheet \"%s\" of song %s does not load\n", row->SongFile.c_str(),
+                         o.song.c_str());
+            return false;
+        }
     }
     kf::Playfield::SONGID = o.song;
     kf::Playfield::GAMEMODE = kf::GameMode::PlayMode;
@@ -238,10 +269,14 @@ int RunAutoplay(kf::HeadlessRunner& runner, const Options& o) {
     std::printf("keyfall: played \"%s\" by itself: %s, %d tiles, score %d, %s, %.1f s of game time\n", title.c_str(),
                 passed >= 1 ? "the first pass complete" : "in its first pass", tiles, score,
                 missed ? "ended by a miss" : "no miss", engine.time().time());
-    std::printf("{\"song\": \"%s\", \"state\": \"%s\", \"score\": %d, \"tiles\": %d, \"passedSong\": %d, "
-                "\"paragraphStt\": %d, \"exp\": %.3f, \"missed\": %s, \"seconds\": %.3f}\n",
-                song.c_str(), StateName(kf::GameState(state)), score, tiles, passed, paragraphs, double(exp),
-                missed ? "true" : "false", engine.time().time());
+    nlohmann::ordered_json summary = {
+        {"song", song},         {"state", StateName(kf::GameState(state))},
+        {"score", score},       {"tiles", tiles},
+        {"passedSong", passed}, {"paragraphStt", paragraphs},
+        {"exp", std::round(double(exp) * 1000) / 1000},
+        {"missed", missed},     {"seconds", std::round(engine.time().time() * 1000) / 1000},
+    };
+    std::printf("%s\n", summary.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
     return 0;
 }
 

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <deque>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <tuple>
+
+#include "engine/files.h"
 
 namespace kf {
 
@@ -232,12 +232,15 @@ std::optional<MidiFile> MidiReader::Parse(std::span<const uint8_t> bytes, std::s
 }
 
 std::optional<MidiFile> MidiReader::ReadFile(const std::filesystem::path& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = fmt::format("cannot read {}", path.string());
+    // Real MIDI files are kilobytes; a cap keeps a device or a huge file out.
+    constexpr size_t kMaxMidiBytes = size_t(16) << 20;
+    std::string why;
+    std::optional<std::string> read = ReadRegularFile(path, kMaxMidiBytes, why);
+    if (!read) {
+        error = fmt::format("cannot read {}: {}", path.string(), why);
         return std::nullopt;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes(read->begin(), read->end());
     return Parse(bytes, error);
 }
 

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <type_traits>
 
+#include "engine/files.h"
 #include "engine/log.h"
 #include "engine/resources.h"
 #include "authoring/midi_import.h"
@@ -88,11 +89,10 @@ SheetReport SheetTool::Load(const std::optional<TextAsset>& asset) {
 }
 
 std::optional<TextAsset> SheetTool::ReadFile(const std::filesystem::path& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string why;
+    std::optional<std::string> read = ReadRegularFile(path, SongParser::kMaxSheetBytes, why);
+    if (!read) return std::nullopt;
+    std::string text = std::move(*read);
     if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
     return TextAsset(path.string(), std::move(text));
 }

@@ -8,6 +8,7 @@
 // units, so a letter is one unit and every comparison is exact.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +62,9 @@ public:
     SongNotation() = delete;
 
     static constexpr std::string_view kAlphabetResource = "Private/ENCRYPT";
+    // A sheet is text of a few hundred kilobytes; a file far larger is not
+    // read as one.
+    static constexpr size_t kMaxSheetBytes = size_t(64) << 20;
 
     // Loads the alphabet from the running engine's resources. Marks loading as
     // begun first, so a broken resource is never retried. False (with an

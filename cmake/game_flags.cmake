@@ -1,0 +1,30 @@
+# keyfall's command line refuses what it cannot run, with a reason and a
+# non-zero exit, instead of warning and reporting a run that never was.
+if(TARGET keyfall AND KF_BUILD_TESTS)
+  enable_testing()
+  set(kf_flag_data "${CMAKE_BINARY_DIR}/flag-tests")
+  file(MAKE_DIRECTORY "${kf_flag_data}")
+  # Each case: a name, the text the refusal must show, the arguments after
+  # --headless.
+  function(kf_flag_case name expect)
+    add_test(NAME game_flags.${name}
+      COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:keyfall>
+              "-DARGS=--headless;--data-dir;${kf_flag_data};${ARGN}"
+              "-DEXPECT=${expect}" -P "${CMAKE_SOURCE_DIR}/cmake/expect_refusal.cmake")
+  endfunction()
+  kf_flag_case(unknown_song "no song with id \"99999\" in the catalogue" --autoplay --song 99999)
+  kf_flag_case(quoted_song "no song with id \"a\"b.\" in the catalogue" --autoplay --song "a\"b\\")
+  kf_flag_case(tiny_step "--step takes seconds from" --step 1e-300)
+  kf_flag_case(huge_step "--step takes seconds from" --step 1e300)
+  kf_flag_case(sheet_folder "cannot read the sheet .*: not a regular file" --autoplay --sheet "${CMAKE_SOURCE_DIR}/assets")
+  kf_flag_case(sheet_device "cannot read the sheet /dev/zero: not a regular file" --autoplay --sheet /dev/zero)
+  add_test(NAME game_flags.sheet_fifo
+    COMMAND sh -c "f=\"$1/fifo\"; rm -f \"$f\"; mkfifo \"$f\" && exec \"$0\" --headless --data-dir \"$1\" --autoplay --sheet \"$f\""
+            $<TARGET_FILE:keyfall> "${kf_flag_data}")
+  set_tests_properties(game_flags.sheet_fifo PROPERTIES TIMEOUT 20 WILL_FAIL TRUE)
+  # The summary is JSON whatever the song's id holds.
+  add_test(NAME game_flags.summary_is_json
+    COMMAND keyfall --headless --data-dir "${kf_flag_data}" --autoplay --until seconds:1)
+  set_tests_properties(game_flags.summary_is_json PROPERTIES
+    PASS_REGULAR_EXPRESSION "\n\\{\"song\":\"227\",\"state\":\"Playing\",.*\"missed\":false,\"seconds\":1\\.[0-9]+\\}\n$")
+endif()
