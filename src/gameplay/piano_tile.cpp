@@ -68,7 +68,8 @@ void PianoSoundTile::SetupWithScore(const GSongScore* score, float baseBeat, flo
     BeatBaseTime = beatBaseTime;
     PeriodStick = periodStick;
     PeriodLength = periodLength;
-    SetLength(score && score->MainScore ? score->MainScore->Length / baseBeat * periodLength : periodLength);
+    SetLength(score && score->MainScore ? Playfield::PeriodsOfBeats(score->MainScore->Length, baseBeat) * periodLength
+                                        : periodLength);
 }
 
 void PianoSoundTile::PlayTheScore(const GSongScore* score) {
@@ -107,7 +108,7 @@ float PianoSoundTile::CalculatedScore() const {
         log::Warning("Something wrong");
         return 0;
     }
-    return SongScore->MainScore->Length / BaseBeat;
+    return Playfield::PeriodsOfBeats(SongScore->MainScore->Length, BaseBeat);
 }
 
 float PianoSoundTile::CalculatedBeatLength() const {
@@ -115,7 +116,7 @@ float PianoSoundTile::CalculatedBeatLength() const {
         log::Warning("Something wrong");
         return 0;
     }
-    return SongScore->MainScore->Length;
+    return Playfield::PeriodsOfBeats(SongScore->MainScore->Length, BaseBeat) * BaseBeat;
 }
 
 bool PianoSoundTile::IsEmptyNode() const { return !SongScore || !SongScore->MainScore || SongScore->IsEmptyNode(); }

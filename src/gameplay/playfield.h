@@ -6,6 +6,7 @@
 // virtual operations.
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -123,6 +124,16 @@ public:
     std::vector<float> SongParagraphPeriods;
 
     float SpeedScale() const { return ScrollDownSpeedScale; }
+
+    // Periods that `beats` cover at `baseBeats` a period, cut to a finite
+    // bound: an unknown letter's length is the largest float, and a tile or
+    // a marker built from it would sit at infinity or have no size at all.
+    static constexpr float MAX_PERIODS_OF_A_LENGTH = 64;
+    static float PeriodsOfBeats(float beats, float baseBeats) {
+        float periods = beats / baseBeats;
+        if (!(periods >= 0)) return 0;
+        return std::min(periods, MAX_PERIODS_OF_A_LENGTH);
+    }
 
     // --- virtual operations, in slot order ---
     // 1. Creation: input, the period sizes, the managers, the frame rate.

@@ -33,12 +33,12 @@ void Playfield::ScheduleGScoreWithSong(const GSong& song, float fromPeriod) {
     for (const GSongParagraph& paragraph : song.Paragraphs) {
         GenerateParabreak(&paragraph, start);
         // Markers follow the paragraph's stated length, tiles their scores'.
-        start += paragraph.MLength / paragraph.BaseBeats;
+        start += PeriodsOfBeats(paragraph.MLength, paragraph.BaseBeats);
         SongParagraphPeriods.push_back(start);
         for (size_t i = 0; i < paragraph.Nodes.size(); ++i) {
             const GSongScore& score = paragraph.Nodes[i];
             ScheduleTile(&score, paragraph.BaseBeats, p, i + 1 == paragraph.Nodes.size());
-            p += score.MainScore->Length / paragraph.BaseBeats;
+            p += PeriodsOfBeats(score.MainScore->Length, paragraph.BaseBeats);
         }
     }
     SongEndPeriod = start;

@@ -63,7 +63,7 @@ void Playfield_PlayMode::HandleSongBreaker(BreakSong* breaker) {
         SetScrollDownVelocity(Constant::GIFT_SCROLLING_SPEED);
         SetupSpeedScale(1, true);
         ScheduleGiftTileWhenFinishFirstSong(CurrentSchedulingPeriod);
-        GenerateRestTile(CurrentSchedulingPeriod, Constant::RESTING_PERIOD);
+        GenerateRestTile(CurrentSchedulingPeriod, Constant::RESTING_PERIOD * PERIOD_LENGTH);
         Ref<Playfield_PlayMode> self(this);
         GenerateBreakFunction(CurrentSchedulingPeriod, [self] {
             Playfield_PlayMode* board = self.Get();
@@ -104,8 +104,10 @@ void Playfield_PlayMode::UserFinishPeriod(float periodStick, bool lastTile) {
         bar->_current_percent = std::max(bar->_current_percent, p);
         bar->_target_length = p * bar->max_length;
         if (lastTile && CurrentSong && !CurrentSong->Paragraphs.empty()) {
+            // Before the first marker has passed there is no paragraph to
+            // light: -1 lights nothing, where wrapping would light the last.
             int n = static_cast<int>(CurrentSong->Paragraphs.size());
-            bar->DoOpenForItemIndex(((ParagraphStt - 1) % n + n) % n);
+            bar->DoOpenForItemIndex(ParagraphStt >= 1 ? (ParagraphStt - 1) % n : -1);
         }
     }
     LastFinishedPeriod = periodStick;

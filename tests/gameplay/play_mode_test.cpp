@@ -131,12 +131,37 @@ TEST_F(PlayModeTest, AfterTheFirstPassComeGiftsThenEndlessPasses) {
     for (int n = 0; n < 120 * 120 && !(mode->PassedSong >= 1 && mode->CurrentState == GameState::Playing); ++n) {
         run->Step();
         ASSERT_NE(mode->CurrentState, GameState::Over) << "no miss";
-        if (mode->CurrentState == GameState::Resting)
+        if (mode->CurrentState == GameState::Resting) {
+            if (!sawGifts) {
+                // The rest after the gifts covers the board until the next
+                // pass: six periods, not six units.
+                PianoRestTile* rest = nullptr;
+                for (PianoTile* t : mode->CurrentPianoTiles)
+                    if (auto* r = dynamic_cast<PianoRestTile*>(t)) rest = r;
+                ASSERT_NE(rest, nullptr);
+                EXPECT_FLOAT_EQ(rest->TileLength(), Constant::RESTING_PERIOD * mode->PERIOD_LENGTH);
+            }
             for (PianoTile* t : mode->CurrentPianoTiles) sawGifts |= dynamic_cast<PianoGiftTile*>(t) != nullptr;
+        }
     }
     EXPECT_EQ(mode->PassedSong, 1);
     EXPECT_TRUE(sawGifts) << "bonus time brings gift rows";
     EXPECT_EQ(mode->CurrentState, GameState::Playing) << "then the next pass";
     EXPECT_GT(player->GiftsCollected(), 0);
     EXPECT_GE(mode->ScrollDownTargetSpeedScale, 1.f);
+}
+
+// A first paragraph short enough to finish before its marker passes the
+// line lights nothing yet, not the song's last mark.
+TEST_F(PlayModeTest, FinishingAParagraphBeforeTheFirstMarkerLightsNoMark) {
+    OpenPlayMode(Sheet({{1, "C-4[K],D-4[K]"}, {1, "E-4[K],F-4[K],G-4[K],A-4[K]"}, {1, "C-5[K],B-4[K]"}}));
+    ASSERT_NE(mode->Effects(), nullptr);
+    ProcessBar* bar = mode->Effects()->TheProcessBar;
+    ASSERT_NE(bar, nullptr);
+    StartRun();
+    ASSERT_EQ(mode->ParagraphStt, 0);
+    mode->UserFinishPeriod(mode->SongStartPeriod + 2, true);
+    run->StepSeconds(0.5);
+    for (ProcessBarStar* mark : bar->Marks())
+        EXPECT_FLOAT_EQ(mark->InImage->gameObject()->LocalScale().x, 0) << "mark " << mark->IndexTag;
 }

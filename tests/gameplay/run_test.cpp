@@ -59,3 +59,17 @@ TEST_F(BoardTest, APassPlayedThroughSoundsTheSongOnTime) {
     EXPECT_TRUE(board->CurrentPianoTiles.empty());
     EXPECT_TRUE(board->SongBreakers.empty());
 }
+
+// A main-line letter the alphabet does not know has the largest length there
+// is; its tile is cut to a finite length, so the run goes on after the start
+// tap instead of ending at once on a tile of no size.
+TEST_F(BoardTest, AnUnknownLengthLetterMakesAFiniteTile) {
+    Open(Sheet({{1, "C-4[K],D-4[Z],E-4[K]"}}));
+    for (PianoTile* t : board->CurrentPianoTiles) {
+        EXPECT_TRUE(std::isfinite(t->TileLength())) << t->gameObject()->Name();
+        EXPECT_TRUE(std::isfinite(t->gameObject()->LocalPosition().y)) << t->gameObject()->Name();
+    }
+    TapStart();
+    run->StepSeconds(0.5);
+    EXPECT_EQ(board->CurrentState, GameState::Playing);
+}
