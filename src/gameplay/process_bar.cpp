@@ -154,12 +154,19 @@ void ProcessBar::SetupForSong(const GSong& song, ProcessBarStarType type) {
     if (!(total > 0)) {
         log::Warning("Something wrong, data invalid");
     } else {
-        float sum = 0;
-        for (size_t i = 0; i < song.Paragraphs.size(); ++i) {
+        // Marks closer than one mark's width would be drawn over each other:
+        // a song of many short paragraphs keeps a mark only where it shows.
+        const float minGap = kMarkSize.x * 0.5f;
+        float sum = 0, lastMarkAt = -minGap;
+        const size_t n = song.Paragraphs.size();
+        for (size_t i = 0; i < n; ++i) {
             sum += song.Paragraphs[i].Periods();
+            float at = sum / total * max_length;
+            if (i + 1 < n && at - lastMarkAt < minGap) continue;
+            lastMarkAt = at;
             ProcessBarStar* mark = StarModel->Clone(StarContainer);
             mark->gameObject()->SetName("ProcessBarStar");
-            mark->gameObject()->SetAnchoredPosition({sum / total * max_length, 0});
+            mark->gameObject()->SetAnchoredPosition({at, 0});
             mark->SetupForType(type);
             mark->IndexTag = static_cast<int>(i);
         }

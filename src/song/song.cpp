@@ -282,6 +282,9 @@ std::shared_ptr<Song> Song::ParsedFromData(const json* node) {
     if (musics == node->end()) return failed("The sheet has no \"musics\"");
     if (!musics->is_array())
         return failed(fmt::format("\"musics\" must be a list of paragraphs, not {}", Describe(*musics)));
+    if (musics->size() > Song::MAX_PARAGRAPHS)
+        return failed(fmt::format("The sheet has {} paragraphs; a song has at most {}", musics->size(),
+                                  Song::MAX_PARAGRAPHS));
     bool playable = false;
     for (const json& element : *musics) {
         auto paragraph = SongParagraph::ParsedFromData(&element);

@@ -76,6 +76,10 @@ public:
     std::vector<SongParagraph> Paragraphs;
     SongPlayerListener* ListenerDelegate = nullptr;
 
+    // Songs have a handful of paragraphs; thousands are not a song, and the
+    // board and its progress bar would pay for each of them every frame.
+    static constexpr size_t MAX_PARAGRAPHS = 1000;
+
     // nullptr: the node is missing.
     static std::shared_ptr<Song> ParsedFromData(const nlohmann::json* node);
     float LengthInSecond() const { return Length * BeatBaseTime; }

@@ -106,6 +106,22 @@ TEST_F(BarFixture, MarksLightUpOneAtATimeAsTheirParagraphsFinish) {
     for (auto* m : bar->Marks()) EXPECT_FLOAT_EQ(InScale(m), 0) << "a new pass starts with empty marks";
 }
 
+TEST_F(BarFixture, ASongOfManyParagraphsKeepsTheMarksThatShow) {
+    // Two thousand paragraphs on a bar a few hundred units long: marks that
+    // would lie on one another are not made, the song's last one always is.
+    GSong song;
+    for (int i = 0; i < 2000; ++i) song.Paragraphs.push_back({i, 0.5f, 0.5f, {}});
+    bar->SetupForSong(song, ProcessBarStarType::Paragraph);
+    run.Step();
+    auto marks = bar->Marks();
+    ASSERT_GE(marks.size(), 10u);
+    EXPECT_LE(marks.size(), 40u);
+    EXPECT_EQ(marks.back()->IndexTag, 1999);
+    bar->DoOpenForItemIndex(1999);
+    run.StepSeconds(0.5);
+    EXPECT_FLOAT_EQ(InScale(marks.back()), 1.f);
+}
+
 TEST_F(BarFixture, FillEasesTowardsTheTargetAndTheFractionOnlyGrows) {
     bar->SetupForSong(SongOfPeriods({4, 4}), ProcessBarStarType::Paragraph);
     const float L = bar->max_length;

@@ -167,6 +167,12 @@ TEST_F(Sheet, RefusedSheetsSayWhy) {
           "Paragraph 4: \"scores\"[2] does not parse", "Parse song paragraph failed", "Parse song failed"}},
         {"deep nesting", sheet(bpm, para + ", {\"x\": " + std::string(40, '[') + std::string(40, ']') + "}"),
          {"The sheet is not a song sheet: its JSON nests deeper than 32 levels", "Parse song failed"}},
+        {"too many paragraphs", sheet(bpm, [&] {
+             std::string all = para;
+             for (size_t i = 1; i <= Song::MAX_PARAGRAPHS; ++i) all += ", " + para;
+             return all;
+         }()),
+         {"The sheet has 1001 paragraphs; a song has at most 1000", "Parse song failed"}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
