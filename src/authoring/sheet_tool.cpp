@@ -8,6 +8,7 @@
 #include <ostream>
 #include <type_traits>
 
+#include "constants/constant.h"
 #include "engine/files.h"
 #include "engine/log.h"
 #include "engine/resources.h"
@@ -84,6 +85,19 @@ SheetReport SheetTool::Load(const std::optional<TextAsset>& asset) {
         if (report.song) report.game = GSong::ParseFromSong(report.song);
         for (const LogLine& line : capture.Lines())
             if (line.level != LogLevel::Info) report.warnings.push_back(line.text);
+    }
+    // The game loads such a sheet, but no one can play it: at the first
+    // pass's speed its tiles would jump more than a tile each frame.
+    if (report.song) {
+        const double frame = 1.0 / Constant::APPLICATION_FRAME_RATE;
+        for (const SongParagraph& p : report.song->Paragraphs) {
+            double period = double(report.song->BeatBaseTime) * p.BaseBeats / Constant::FIRST_PARAGRAPH_SPEED_SCALE;
+            if (p.MainLine && !(period >= frame))
+                report.warnings.push_back(fmt::format(
+                    "Paragraph {}: a tile would move more than its own length each frame (a period lasts {} ms, "
+                    "a frame {:.1f} ms); raise \"baseBeats\" or lower \"baseBpm\"",
+                    p.ID, FormatFloat(float(period * 1000)), frame * 1000));
+        }
     }
     return report;
 }

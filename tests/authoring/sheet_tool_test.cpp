@@ -91,6 +91,18 @@ TEST_F(SheetToolTest, CheckReportsEveryWarningByFile) {
     EXPECT_NE(mixed.out.find(Sheet("nowhere.json") + ": Source not found\n"), std::string::npos);
 }
 
+TEST_F(SheetToolTest, WarnsOfParagraphsTooFastToPlay) {
+    // At 120 bpm a beat lasts 500 ms: a period of 1e-30 beats is gone in no
+    // time, one of 0.02 beats (10 ms) still spans more than a 120 Hz frame.
+    SheetReport report = SheetTool::Load(TextAsset("t", R"({"baseBpm": 120, "musics": [
+        {"id": 1, "baseBeats": 1e-30, "scores": ["C-4[K]", "T"]},
+        {"id": 2, "baseBeats": 0.02, "scores": ["C-4[K]", "T"]}]})"));
+    ASSERT_TRUE(report.Loaded());
+    ASSERT_EQ(report.warnings.size(), 1u);
+    EXPECT_EQ(report.warnings[0].rfind("Paragraph 1: a tile would move more than its own length each frame", 0), 0u)
+        << report.warnings[0];
+}
+
 TEST_F(SheetToolTest, InspectExitsByWhetherTheSheetLoads) {
     ToolRun good = RunTool({"inspect", Sheet("two_paragraphs.json")});
     EXPECT_EQ(good.status, 0);
