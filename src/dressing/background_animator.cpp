@@ -75,18 +75,16 @@ void BackgroundAnimator::SwitchBackground() {
     // From what is on screen now, which may be half-way through a switch.
     Palette from = shown_;
     Palette to = palettes[next];
-    TweenManager& tweens = Engine::Get().tweens();
-    tweens.Kill(this, false);
+    Engine::Get().tweens().Kill({this, kSwitchTimeline}, false);
     blend_ = 0;
-    tweens
-        .Play(tween::Float([this] { return blend_; },
-                           [this, from, to](float k) {
-                               blend_ = k;
-                               Apply(from, to, k);
-                           },
-                           1, kSwitchTime, this)
-                  .SetEase(Ease::InOutSine))
-        .SetId(this);
+    Timeline(kSwitchTimeline)
+        .Append(tween::Float([this] { return blend_; },
+                             [this, from, to](float k) {
+                                 blend_ = k;
+                                 Apply(from, to, k);
+                             },
+                             1, kSwitchTime, this)
+                    .SetEase(Ease::InOutSine));
 }
 
 void BackgroundAnimator::SetupParticles() {
@@ -99,7 +97,6 @@ void BackgroundAnimator::SetupParticles() {
     float direction = UniformInt(0, 1) ? 1.f : -1.f;
     float minSize = Uniform(6, 12), maxSize = Uniform(18, 30);
     Vec2 area = particles_->Size();
-    TweenManager& tweens = Engine::Get().tweens();
     for (int i = 0; i < count; ++i) {
         GameObject* p = particles_->CreateChild("Particle");
         float size = Uniform(minSize, maxSize);
@@ -116,18 +113,17 @@ void BackgroundAnimator::SetupParticles() {
         float delay = Uniform(0, 3);
         float fade = 1.5f;
         Vec3 end = start + Vec3{Uniform(-40, 40), direction * Uniform(180, 380), 0};
-        tweens.NewSequence()
+        Timeline(kParticleTimeline)
             .Insert(delay, tween::Fade(dot, alpha, fade).SetEase(Ease::Linear))
             .Insert(delay, tween::LocalMove(p, end, life).SetEase(Ease::Linear))
             .Insert(delay + life - fade, tween::Fade(dot, 0, fade).SetEase(Ease::Linear))
-            .SetLoops(-1)
-            .SetId(particles_);
+            .SetLoops(-1);
     }
 }
 
 void BackgroundAnimator::DestroyParticles() {
     if (!particles_) return;
-    Engine::Get().tweens().Kill(particles_, false);
+    Engine::Get().tweens().Kill({this, kParticleTimeline}, false);
     for (size_t i = 0; i < particles_->ChildCount(); ++i) particles_->world().Destroy(particles_->Child(i));
 }
 
@@ -135,12 +131,6 @@ size_t BackgroundAnimator::ParticleCount() const {
     size_t n = 0;
     for (size_t i = 0; particles_ && i < particles_->ChildCount(); ++i) n += !particles_->Child(i)->IsDestroyed();
     return n;
-}
-
-void BackgroundAnimator::OnDestroy() {
-    TweenManager& tweens = Engine::Get().tweens();
-    tweens.Kill(this, false);
-    if (particles_) tweens.Kill(particles_, false);
 }
 
 }  // namespace kf

@@ -46,9 +46,11 @@ public:
     GameObject* ParticleLayer() const { return particles_; }
     void Seed(uint32_t seed) { rng_.seed(seed); }
 
-    void OnDestroy() override;
-
 private:
+    // Timeline keys: a palette switch and the particles are replaced apart.
+    static constexpr int kSwitchTimeline = 1;
+    static constexpr int kParticleTimeline = 2;
+
     float Uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng_); }
     int UniformInt(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
     void Apply(const Palette& from, const Palette& to, float k);

@@ -19,6 +19,7 @@ Engine::Engine(EngineConfig config, std::unique_ptr<Backend> backend, std::uniqu
       backend_(backend ? std::move(backend) : std::make_unique<HeadlessBackend>(config_.headlessStep)),
       resources_(config_.assetRoots.empty() ? Resources() : Resources(config_.assetRoots)),
       camera_(platform_),
+      world_(tweens_),
       events_(world_, camera_) {
     if (current_) {
         log::Error("[Engine] A second engine was created while one is running");

@@ -16,6 +16,7 @@ namespace kf {
 
 class World;
 class GameObject;
+class Sequence;
 
 // Base of everything that can be referred to weakly.
 class Object {
@@ -70,6 +71,12 @@ public:
     bool IsActiveAndEnabled() const;
     // Destroyed, or waiting for the end of the frame to be.
     bool IsDestroyed() const { return destroyPending_; }
+
+    // A new timeline owned by this component: tagged (this, key) and stopped,
+    // without callbacks, the moment the component is destroyed. Key 0 is
+    // for the plain timelines; use other keys for groups killed apart (a
+    // kill by the component alone reaches every key, see TweenTag).
+    Sequence& Timeline(int key = 0);
 
     // Lifecycle, called by the engine on the main thread:
     // Awake when added (or when its object first becomes active), Start before

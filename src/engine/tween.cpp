@@ -5,6 +5,7 @@
 
 #include "engine/components.h"
 #include "engine/object.h"
+#include "engine/world.h"
 
 namespace kf {
 
@@ -293,6 +294,13 @@ void Sequence::Kill(bool complete) {
     killed_ = true;
 }
 
+Sequence& Component::Timeline(int key) {
+    Sequence& s = gameObject_->world().Tweens().NewSequence().SetId({this, key}).SetLink(this);
+    // A component on its way out owns nothing that still runs.
+    if (destroyPending_) s.Kill();
+    return s;
+}
+
 Sequence& TweenManager::NewSequence() {
     sequences_.push_back(std::make_shared<Sequence>());
     sequences_.back()->createdFrame_ = frame_;
@@ -307,7 +315,7 @@ Sequence& TweenManager::Repeat(const Object* owner, float interval, std::functio
         .AppendCallback(std::move(fn))
         .SetLoops(-1)
         .SetLink(owner)
-        .SetId(owner);
+        .SetId(TweenTag(owner));
 }
 
 void TweenManager::Update(float gameDelta, float realDelta) {
@@ -333,7 +341,7 @@ template <typename Fn>
 int ForTag(std::vector<std::shared_ptr<Sequence>>& list, TweenTag id, Fn fn) {
     std::vector<std::shared_ptr<Sequence>> hit;
     for (auto& s : list)
-        if (s->IsActive() && s->Id() == id) hit.push_back(s);
+        if (s->IsActive() && id.Reaches(s->Id())) hit.push_back(s);
     for (auto& s : hit) fn(*s);
     return static_cast<int>(hit.size());
 }
@@ -367,7 +375,7 @@ int TweenManager::KillAll(bool complete) {
 
 bool TweenManager::IsTweening(TweenTag id) const {
     for (auto& s : sequences_)
-        if (s->IsActive() && s->Id() == id) return true;
+        if (s->IsActive() && id.Reaches(s->Id())) return true;
     return false;
 }
 

@@ -4,6 +4,7 @@
 // created during an update first moves at the next one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,8 +29,26 @@ enum class Ease {
 // Eased progress for linear progress t in [0, 1].
 float EaseValue(Ease ease, float t);
 
-// Any object's address serves as a tag; nullptr means untagged.
-using TweenTag = const void*;
+// A timeline's tag: an owner and a key among that owner's timelines. Any
+// address serves as the owner, an Object tags by its Object base; a null
+// owner means untagged. Key 0 is the owner's plain timelines, other keys
+// are groups the owner handles apart. To kill, pause, resume or ask about
+// timelines, a tag with key 0 reaches every key of its owner, one with
+// another key reaches that key only.
+struct TweenTag {
+    const void* owner = nullptr;
+    int key = 0;
+
+    constexpr TweenTag() = default;
+    constexpr TweenTag(std::nullptr_t) {}  // NOLINT: implicit, like a pointer
+    constexpr TweenTag(const void* o, int k = 0) : owner(o), key(k) {}  // NOLINT
+    TweenTag(const Object* o, int k = 0) : owner(o), key(k) {}         // NOLINT
+
+    explicit operator bool() const { return owner != nullptr; }
+    bool operator==(const TweenTag&) const = default;
+    // Whether this tag, used to reach timelines, reaches one tagged `t`.
+    bool Reaches(const TweenTag& t) const { return owner && owner == t.owner && (key == 0 || key == t.key); }
+};
 
 enum class LoopType { Restart, Yoyo };
 enum class TweenClock { Game, Real };
@@ -83,12 +102,13 @@ public:
     Sequence& AppendCallback(std::function<void()> fn);
     Sequence& InsertCallback(float at, std::function<void()> fn);
 
+    // Components tag their own timelines through Component::Timeline; this
+    // is for timelines shared by no single owner (a song's notes, delayed
+    // calls).
     Sequence& SetId(TweenTag id) {
         id_ = id;
         return *this;
     }
-    // Objects tag by their Object base, whatever class `this` is seen as.
-    Sequence& SetId(const Object* owner) { return SetId(static_cast<TweenTag>(owner)); }
     // An ease over the whole timeline (each element keeps its own as well).
     Sequence& SetEase(Ease e) {
         ease_ = e;
@@ -149,7 +169,7 @@ private:
     std::vector<Element> elements_;
     float duration_ = 0;
     float lastStart_ = 0;
-    TweenTag id_ = nullptr;
+    TweenTag id_;
     Ease ease_ = Ease::Linear;
     int loops_ = 1;
     LoopType loopType_ = LoopType::Restart;
@@ -188,17 +208,13 @@ public:
     void SetFrame(int64_t frame) { frame_ = frame; }
     void Update(float gameDelta, float realDelta);
 
-    // By tag; each returns how many timelines it reached.
+    // By tag (an owner alone reaches all its keys, see TweenTag); each
+    // returns how many timelines it reached.
     int Kill(TweenTag id, bool complete = false);
     int Pause(TweenTag id);
     int Resume(TweenTag id);
     int KillAll(bool complete = false);
     bool IsTweening(TweenTag id) const;
-    // Objects tag by their Object base (see Sequence::SetId).
-    int Kill(const Object* owner, bool complete = false) { return Kill(static_cast<TweenTag>(owner), complete); }
-    int Pause(const Object* owner) { return Pause(static_cast<TweenTag>(owner)); }
-    int Resume(const Object* owner) { return Resume(static_cast<TweenTag>(owner)); }
-    bool IsTweening(const Object* owner) const { return IsTweening(static_cast<TweenTag>(owner)); }
     size_t Count() const;  // live timelines
 
 private:

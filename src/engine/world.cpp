@@ -6,10 +6,11 @@
 
 #include "engine/components.h"
 #include "engine/log.h"
+#include "engine/tween.h"
 
 namespace kf {
 
-World::World() = default;
+World::World(TweenManager& tweens) : tweens_(tweens) {}
 
 World::~World() { DestroyAll(); }
 
@@ -93,19 +94,23 @@ std::unique_ptr<GameObject> World::Detach(GameObject* obj) {
 void World::Destroy(GameObject* object) {
     if (!object || object->destroyPending_) return;
     struct Mark {
-        static void Run(GameObject* o) {
+        static void Run(World& w, GameObject* o) {
             o->destroyPending_ = true;
-            for (auto& c : o->components_) c->destroyPending_ = true;
-            for (auto& ch : o->children_) Run(ch.get());
+            for (auto& c : o->components_) {
+                c->destroyPending_ = true;
+                w.StopTimelines(c.get());
+            }
+            for (auto& ch : o->children_) Run(w, ch.get());
         }
     };
-    Mark::Run(object);
+    Mark::Run(*this, object);
     pendingObjects_.push_back(object);
 }
 
 void World::Destroy(Component* component) {
     if (!component || component->destroyPending_) return;
     component->destroyPending_ = true;
+    StopTimelines(component);
     pendingComponents_.push_back(component);
 }
 
@@ -209,9 +214,12 @@ void World::BroadcastPause(bool paused) {
     }
 }
 
+void World::StopTimelines(Component* c) { tweens_.Kill(TweenTag(c)); }
+
 void World::DeliverDestroy(Component* c) {
     if (c->destroyed_) return;
     c->destroyed_ = true;
+    StopTimelines(c);  // also when destroyed at once (scene load, exit)
     if (c->enabledCalled_) {
         c->enabledCalled_ = false;
         c->OnDisable();

@@ -15,12 +15,15 @@
 
 namespace kf {
 
+class TweenManager;
+
 class World {
 public:
     // A scene builder creates the scene's objects in the world.
     using SceneBuilder = std::function<void(World&)>;
 
-    World();
+    // Components' timelines (Component::Timeline) live in `tweens`.
+    explicit World(TweenManager& tweens);
     ~World();  // destroys everything, kept objects included
     // Destroys every object now, kept ones last (application exit).
     void DestroyAll();
@@ -86,6 +89,8 @@ public:
     Vec2 CanvasSize() const { return canvasSize_; }
     void SetCanvasSize(Vec2 size) { canvasSize_ = size; }
 
+    TweenManager& Tweens() const { return tweens_; }
+
     size_t ObjectCount() const { return objectCount_; }
     size_t ComponentCount() const;
     // One line per object: indentation, name, state, position, size and
@@ -103,7 +108,10 @@ private:
     void DeliverDestroy(GameObject* obj);
     void DeliverDestroy(Component* c);
     void Compact();
+    // Nothing a destroyed component owns runs after its destruction is asked.
+    void StopTimelines(Component* c);
 
+    TweenManager& tweens_;
     std::vector<std::unique_ptr<GameObject>> roots_;
     std::vector<Component*> components_;  // creation order; null once gone
     size_t nullComponents_ = 0;

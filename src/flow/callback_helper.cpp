@@ -20,13 +20,13 @@ void CallbackHelper::CallBlock(TweenTag id, float delay, std::function<void()> c
 }
 
 void CallbackHelper::CallBlock(const Object* owner, float delay, std::function<void()> callback) {
-    Build(static_cast<TweenTag>(owner), delay, std::move(callback)).SetLink(owner);
+    Build(owner, delay, std::move(callback)).SetLink(owner);
 }
 
 void CallbackHelper::KillActions(TweenTag id, bool complete) { Engine::Get().tweens().Kill(id, complete); }
 
 void CallbackHelper::KillActions(const Object* owner, bool complete) {
-    Engine::Get().tweens().Kill(static_cast<TweenTag>(owner), complete);
+    Engine::Get().tweens().Kill(owner, complete);
 }
 
 bool SDKUtils::HasNetwork() {

@@ -13,10 +13,12 @@ public:
     // delay of 0 runs it at the facility's next update, never at once.
     static void CallBlock(TweenTag id, float delay, std::function<void()> callback);
     // With an object as the tag the call also dies with it: a destroyed owner
-    // never gets a late callback.
+    // never gets a late callback. (A component's own delayed steps go on
+    // its Component::Timeline.)
     static void CallBlock(const Object* owner, float delay, std::function<void()> callback);
-    // Stops every sequence tagged `id`; with complete false their callbacks
-    // never run, with complete true pending ones run now.
+    // Stops every sequence tagged `id` (an owner alone: all its keys); with
+    // complete false their callbacks never run, with complete true pending
+    // ones run now.
     static void KillActions(TweenTag id, bool complete);
     static void KillActions(const Object* owner, bool complete);
 };

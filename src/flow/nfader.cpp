@@ -26,14 +26,12 @@ void NFader::Run(const std::string& targetScene) {
         log::Error("[NFader] The template has no fader image");
         return;
     }
-    TweenManager& tweens = Engine::Get().tweens();
-    tweens.Kill(this, false);
-    tweens.Kill(Fader, false);
+    Engine::Get().tweens().Kill(this, false);
     Fader->SetEnabled(true);
     Fader->color = Color{0, 0, 0, 0};
     Fader->raycastTarget = true;
     Image* image = Fader;
-    tweens.NewSequence()
+    Timeline()
         .Append(tween::Fade(image, 1, AnimationTime))
         .AppendInterval(0.1f)
         .AppendCallback([image, targetScene] {
@@ -43,15 +41,7 @@ void NFader::Run(const std::string& targetScene) {
         .AppendInterval(0.1f)
         .Append(tween::Fade(image, 0, AnimationTime))
         .AppendCallback([image] { image->SetEnabled(false); })
-        .SetId(this)
-        .SetLink(this)
         .SetRealTime();
-}
-
-void NFader::OnDestroy() {
-    TweenManager& tweens = Engine::Get().tweens();
-    tweens.Kill(this, false);
-    if (Fader) tweens.Kill(Fader, false);
 }
 
 GameObject* NFader::BuildTemplate(World& world, GameObject* parent) {

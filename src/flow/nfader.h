@@ -38,8 +38,6 @@ public:
 
     static GameObject* BuildTemplate(World& world, GameObject* parent);
 
-    void OnDestroy() override;
-
 private:
     void Run(const std::string& targetScene);
 };

@@ -1,10 +1,8 @@
 // The two singleton bases. Singleton<T>: one instance of a manager for the
 // whole run, made on first access on an object of its own that survives
 // scene changes. SingletonMono<T>: the one controller of T in the loaded
-// scene, found but never made.
+// scene, found but never made. Both are used on the main thread only.
 #pragma once
-
-#include <mutex>
 
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -16,7 +14,6 @@ class Singleton : public Component {
 public:
     static T* Instance() {
         if (ApplicationIsQuitting()) return nullptr;
-        std::lock_guard lock(lock_);
         if (T* live = instance_.Get()) return live;
         Engine* engine = Engine::Current();
         if (!engine) return nullptr;
@@ -32,10 +29,14 @@ public:
         }
         std::string name = "~";  // appended, not "~" + ...: g++ 12 warns falsely on that
         name += TypeName<T>();
+        // Known before its Awake runs, so a manager that asks for itself
+        // (directly or through another one) while it is made gets itself.
         GameObject* object = world.Create(std::move(name));
+        object->SetActive(false);
         T* created = object->AddComponent<T>();
-        world.DontDestroyOnLoad(object);
         instance_ = created;
+        world.DontDestroyOnLoad(object);
+        object->SetActive(true);
         return created;
     }
 
@@ -55,7 +56,6 @@ protected:
     }
 
 private:
-    static inline std::mutex lock_;
     static inline Ref<T> instance_;
     static inline int quitGeneration_ = -1;
 };

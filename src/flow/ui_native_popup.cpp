@@ -1,7 +1,6 @@
 #include "flow/ui_native_popup.h"
 
 #include "engine/prefab.h"
-#include "flow/callback_helper.h"
 
 namespace kf {
 
@@ -127,11 +126,6 @@ GameObject* BuildDialog(World& world, GameObject* parent) {
     return root;
 }
 
-void KillFades(GameObject* o) {
-    Engine::Get().tweens().Kill(o, false);
-    for (size_t i = 0; i < o->ChildCount(); ++i) KillFades(o->Child(i));
-}
-
 }  // namespace
 
 // --- elements ---
@@ -148,7 +142,6 @@ UINativePopupContainer* UINativePopupItem::ContainerOf() const {
 }
 
 void UINativePopupItem::OnDestroy() {
-    KillFades(gameObject());
     if (auto* container = ContainerOf()) container->RefreshBlocker();
 }
 
@@ -158,8 +151,7 @@ void UINativePopupNotifier::SetContent(const std::string& content, bool raycast)
 }
 
 void UINativePopupNotifier::Start() {
-    CallbackHelper::KillActions(this, false);
-    CallbackHelper::CallBlock(this, LOCKING_TIME, [this] { gameObject()->world().Destroy(gameObject()); });
+    Timeline().AppendInterval(LOCKING_TIME).AppendCallback([this] { gameObject()->world().Destroy(gameObject()); });
 }
 
 void UINativePopupLoader::SetContent(const std::string& content, bool raycast) {
@@ -169,19 +161,10 @@ void UINativePopupLoader::SetContent(const std::string& content, bool raycast) {
 
 void UINativePopupLoader::Start() {
     if (!LoadingImage) return;
-    Engine::Get()
-        .tweens()
-        .NewSequence()
+    Timeline()
         .Append(tween::RotateZBy(LoadingImage->gameObject(), -360, 1).SetEase(Ease::Linear))
         .SetLoops(-1)
-        .SetRealTime()
-        .SetId(this)
-        .SetLink(this);
-}
-
-void UINativePopupLoader::OnDestroy() {
-    Engine::Get().tweens().Kill(this, false);
-    UINativePopupItem::OnDestroy();
+        .SetRealTime();
 }
 
 void UINativePopupDialog::Setup(const std::string& content, const std::string& okText, const std::string& cancelText,
@@ -297,13 +280,14 @@ UINativePopupDialog* UINativePopup::ShowDialog(const std::string& content, const
 void UINativePopup::FadeInElements(GameObject* t) {
     if (!t) return;
     TweenManager& tweens = Engine::Get().tweens();
-    tweens.Kill(t, false);
     Graphic* graphics[] = {t->GetComponent<Image>(), t->GetComponent<Label>()};
     for (Graphic* g : graphics) {
         if (!g) continue;
+        // Each graphic owns its fade; a new fade replaces a running one.
+        tweens.Kill(g, false);
         float alpha = g->Alpha();
         g->SetAlpha(0);
-        tweens.NewSequence().Append(tween::Fade(g, alpha, kFadeInTime).SetEase(Ease::Linear)).SetId(t).SetRealTime();
+        g->Timeline().Append(tween::Fade(g, alpha, kFadeInTime).SetEase(Ease::Linear)).SetRealTime();
     }
     for (size_t i = 0; i < t->ChildCount(); ++i) FadeInElements(t->Child(i));
 }

@@ -53,7 +53,6 @@ public:
 
     void SetContent(const std::string& content, bool raycast);
     void Start() override;
-    void OnDestroy() override;
 };
 
 class UINativePopupDialog : public UINativePopupItem {

@@ -88,18 +88,10 @@ void GiftEffect::SetupWithGiftType(GiftType giftType) {
 void GiftEffect::Start() {
     GameObject* o = gameObject();
     Vec2 to = o->AnchoredPosition() + Vec2{0, kRise};
-    Engine::Get()
-        .tweens()
-        .NewSequence()
+    Timeline()
         .Append(tween::AnchorPos(o, to, kRiseTime).SetEase(Ease::OutQuad))
         .Join(GiftImage->Fade(0, kRiseTime).SetEase(Ease::InQuad))
-        .AppendCallback([this] { gameObject()->world().Destroy(gameObject()); })
-        .SetId(this)
-        .SetLink(this);
-}
-
-void GiftEffect::OnDestroy() {
-    if (Engine* e = Engine::Current()) e->tweens().Kill(this);
+        .AppendCallback([this] { gameObject()->world().Destroy(gameObject()); });
 }
 
 // --- GiftEffectValue ---
@@ -153,27 +145,20 @@ void GiftEffectValue::Bump(GiftType giftType, int value) {
     Icon->SetNativeSize();
     SetInt(Value->text, value);
 
-    TweenManager& tweens = Engine::Get().tweens();
-    tweens.Kill(this);
+    Engine::Get().tweens().Kill(this);
     GameObject* o = gameObject();
     o->SetLocalScale(1);
     o->SetActive(true);
     SetContentAlpha(1);
     bumped_ = true;
-    tweens.NewSequence()
+    Timeline()
         .Append(tween::Scale(o, kBumpScale, kStep))
         .Append(tween::Scale(o, 1.f, kStep))
         .AppendInterval(kHoldSteps * kStep)
         .Append(Icon->Fade(0, kFadeSteps * kStep))
         .Join(tween::Fade(Value, 0, kFadeSteps * kStep))
         .AppendInterval(kFadeSteps * kStep)
-        .AppendCallback([this] { gameObject()->SetActive(false); })
-        .SetId(this)
-        .SetLink(this);
-}
-
-void GiftEffectValue::OnDestroy() {
-    if (Engine* e = Engine::Current()) e->tweens().Kill(this);
+        .AppendCallback([this] { gameObject()->SetActive(false); });
 }
 
 // --- GreatPerfectEffect ---
@@ -223,8 +208,8 @@ void GreatPerfectEffect::TakePieces(const EffectPicture& picture) {
 
 void GreatPerfectEffect::DoEffectWithType(GreatPerfectEffectType type) {
     TweenManager& tweens = Engine::Get().tweens();
-    tweens.Kill(TextTag());
-    tweens.Kill(TilesTag());
+    tweens.Kill({this, kTextTimeline});
+    tweens.Kill({this, kTilesTimeline});
     for (PictureImage* image : pool_) image->gameObject()->SetActive(false);
 
     const float speed = Constant::GREAT_PERFECT_EFFECT_BASE_SPEED;
@@ -246,11 +231,9 @@ void GreatPerfectEffect::DoEffectWithType(GreatPerfectEffectType type) {
         Vec2 dir = len < 0.00001f ? Vec2{0, 0} : r * (1 / len);
         float dx = Random::Range(50.f, 120.f), dy = Random::Range(20.f, 45.f);
         Vec3 to = o->LocalPosition() + Vec3{dir.x * dx, dir.y * dy};
-        tweens.NewSequence()
+        Timeline(kTilesTimeline)
             .Append(tween::LocalMove(o, to, 3 * speed).SetEase(Ease::OutQuad))
-            .Join(piece->Fade(0, 4 * speed).SetEase(Ease::InQuad))
-            .SetId(TilesTag())
-            .SetLink(piece);
+            .Join(piece->Fade(0, 4 * speed).SetEase(Ease::InQuad));
     }
 
     const EffectPicture& word = type == GreatPerfectEffectType::Perfect ? PerfectPrite
@@ -265,19 +248,10 @@ void GreatPerfectEffect::DoEffectWithType(GreatPerfectEffectType type) {
     o->SetLocalPosition({0, 0});
     o->SetLocalScale(kTextStartScale);
     o->SetLocalRotationZ(0);
-    tweens.NewSequence()
+    Timeline(kTextTimeline)
         .Append(tween::Scale(o, 1.f, speed).SetEase(Ease::OutBack))
         .AppendInterval(2 * speed)
-        .Append(text_->Fade(0, speed))
-        .SetId(TextTag())
-        .SetLink(text_);
-}
-
-void GreatPerfectEffect::OnDestroy() {
-    if (Engine* e = Engine::Current()) {
-        e->tweens().Kill(TextTag());
-        e->tweens().Kill(TilesTag());
-    }
+        .Append(text_->Fade(0, speed));
 }
 
 // --- GameEffect ---
@@ -382,15 +356,12 @@ void GameEffect::EffectBonusTime() {
 }
 
 void GameEffect::Bump(float scale) {
-    TweenManager& tweens = Engine::Get().tweens();
-    tweens.Kill(this, true);
+    Engine::Get().tweens().Kill(this, true);
     GameObject* o = TopLabel->gameObject();
     o->SetLocalScale(1);
-    tweens.NewSequence()
+    Timeline()
         .Append(tween::Scale(o, scale, Constant::TOP_LABEL_BASE_SPEED))
-        .Append(tween::Scale(o, 1.f, Constant::TOP_LABEL_BASE_SPEED))
-        .SetId(this)
-        .SetLink(this);
+        .Append(tween::Scale(o, 1.f, Constant::TOP_LABEL_BASE_SPEED));
 }
 
 void GameEffect::GenerateGiftEffect(GiftType giftType, int value, Vec2 screenPos) {
@@ -403,9 +374,5 @@ void GameEffect::GenerateGiftEffect(GiftType giftType, int value, Vec2 screenPos
 }
 
 void GameEffect::DoGreatPerfectEffect(GreatPerfectEffectType type) { GreatPerfectEffect->DoEffectWithType(type); }
-
-void GameEffect::OnDestroy() {
-    if (Engine* e = Engine::Current()) e->tweens().Kill(this);
-}
 
 }  // namespace kf

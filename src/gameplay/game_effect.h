@@ -40,7 +40,6 @@ public:
     void SetupWithGiftType(GiftType giftType);
 
     void Start() override;
-    void OnDestroy() override;
 
     static constexpr float kRise = 200;
     static constexpr float kRiseTime = 0.6f;
@@ -62,7 +61,6 @@ public:
     void Bump(GiftType giftType, int value);
 
     void Start() override;
-    void OnDestroy() override;
 
     static constexpr float kBumpScale = 1.4f;
     static constexpr float kStep = 0.1f;
@@ -93,15 +91,13 @@ public:
 
     void DoEffectWithType(GreatPerfectEffectType type);
 
-    // Ids of the two sequence groups.
-    TweenTag TextTag() const { return &TEXT_ANIM_TAG; }
-    TweenTag TilesTag() const { return &TILES_ANIM_TAG; }
+    // Keys of the two timeline groups, each restarted by a new burst.
+    static constexpr int kTextTimeline = 1;
+    static constexpr int kTilesTimeline = 2;
     // What the last burst shows: its word (null before the first burst)
     // and its pieces.
     PictureImage* Text() const { return text_; }
     const std::vector<PictureImage*>& Pieces() const { return pieces_; }
-
-    void OnDestroy() override;
 
     static constexpr int kPieces = 8;
     static constexpr float kTextStartScale = 0.8f;
@@ -113,8 +109,6 @@ private:
     PictureImage* TakeText(const EffectPicture& picture);
     void TakePieces(const EffectPicture& picture);
 
-    Object TEXT_ANIM_TAG;
-    Object TILES_ANIM_TAG;
     PictureImage* text_ = nullptr;
     std::vector<PictureImage*> pieces_;
     std::vector<PictureImage*> pool_;  // every piece and word under Container
@@ -151,8 +145,6 @@ public:
     // `screenPos` in screen pixels (origin bottom left), where the gift was tapped.
     void GenerateGiftEffect(GiftType giftType, int value, Vec2 screenPos);
     void DoGreatPerfectEffect(GreatPerfectEffectType type);
-
-    void OnDestroy() override;
 
 private:
     void Bump(float scale);

@@ -45,7 +45,7 @@ void PianoTile::FadeBodyToPlayed() {
     CoreImage->sprite.clear();
     CoreImage->gradient = false;
     CoreImage->color = Color::Black().WithAlpha(kPlayedAlpha);
-    Engine::Get().tweens().NewSequence().Append(tween::Fade(CoreImage, kPlayedFadedAlpha, kPlayedFadeTime)).SetId(this).SetLink(this);
+    Timeline().Append(tween::Fade(CoreImage, kPlayedFadedAlpha, kPlayedFadeTime));
 }
 
 // --- PianoSoundTile ---
@@ -84,7 +84,7 @@ void PianoSoundTile::PlayTheScore(const GSongScore* score) {
     if (score->SubScores.empty()) return;
     // One timeline for all sub-notes; each waits its delay at the speed of
     // the tap and sounds at the speed of its own moment.
-    Sequence& timeline = Engine::Get().tweens().NewSequence();
+    Sequence& timeline = Timeline();
     const float beatTime = BeatBaseTime;
     for (const GSubScore& sub : score->SubScores) {
         const kf::SongScore* s = sub.Score;
@@ -94,7 +94,6 @@ void PianoSoundTile::PlayTheScore(const GSongScore* score) {
                                       Constant::SUB_BOARD_PLAY_VOLUME);
         });
     }
-    timeline.SetId(this).SetLink(this);
 }
 
 void PianoSoundTile::StopPlayingScore() {
@@ -132,10 +131,6 @@ bool PianoSoundTile::InPressZone(Vec2 screenPos) const {
 void PianoSoundTile::ReportFinishedPeriod() {
     if (Playfield* board = Board())
         board->UserFinishPeriod(PeriodStick + CalculatedBeatLength() / BaseBeat, LastTile);
-}
-
-void PianoSoundTile::OnDestroy() {
-    if (Engine* e = Engine::Current()) e->tweens().Kill(this);
 }
 
 // --- PianoSoundTileShort ---
@@ -204,13 +199,7 @@ void PianoSoundTileDouble::Active() {
         float b = SubSongScore && SubSongScore->MainScore ? SubSongScore->MainScore->Length : 0;
         double wait = double(std::max(a, b) * BeatBaseTime / BoardSpeedScale()) - (ActiveTime - PairTile->ActiveTime);
         if (wait > 0)
-            Engine::Get()
-                .tweens()
-                .NewSequence()
-                .AppendInterval(float(wait))
-                .AppendCallback([this] { PlaySecondVoice(); })
-                .SetId(this)
-                .SetLink(this);
+            Timeline().AppendInterval(float(wait)).AppendCallback([this] { PlaySecondVoice(); });
         else
             PlaySecondVoice();
     }
@@ -232,7 +221,6 @@ void PianoSoundTileDouble::PlaySecondVoice() {
 void PianoSoundTileDouble::OnDestroy() {
     // The pair may outlive this tile by a frame; it must not read it.
     if (PairTile && PairTile->PairTile == this) PairTile->PairTile = nullptr;
-    PianoSoundTile::OnDestroy();
 }
 
 // --- PianoStartTile ---
@@ -260,11 +248,7 @@ void PianoStartTile::SetStateDisable() {
     FadeBodyToPlayed();
     if (!Text) return;
     Text->color = Color::White().WithAlpha(kPlayedAlpha);
-    Engine::Get().tweens().NewSequence().Append(tween::Fade(Text, kPlayedFadedAlpha, kPlayedFadeTime)).SetId(this).SetLink(this);
-}
-
-void PianoStartTile::OnDestroy() {
-    if (Engine* e = Engine::Current()) e->tweens().Kill(this);
+    Timeline().Append(tween::Fade(Text, kPlayedFadedAlpha, kPlayedFadeTime));
 }
 
 // --- PianoGiftTile ---
@@ -338,15 +322,10 @@ void PianoGiftTile::Active() {
 void PianoRedTile::Start() {
     if (!CoreImage) return;
     Color shown = CoreImage->color;
-    Sequence& blink = Engine::Get().tweens().NewSequence();
+    Sequence& blink = Timeline();
     for (int i = 0; i < 4; ++i)
         blink.Append(tween::Fade(CoreImage, 0, 0.1f).SetEase(Ease::Linear))
             .Append(tween::Colour(CoreImage, shown, 0.1f).SetEase(Ease::Linear));
-    blink.SetId(this).SetLink(this);
-}
-
-void PianoRedTile::OnDestroy() {
-    if (Engine* e = Engine::Current()) e->tweens().Kill(this);
 }
 
 // --- TileChecker ---
@@ -354,18 +333,10 @@ void PianoRedTile::OnDestroy() {
 void TileChecker::Start() {
     if (!CoreImage) return;
     CoreImage->SetAlpha(1);
-    Engine::Get()
-        .tweens()
-        .NewSequence()
+    Timeline()
         .Append(tween::Fade(CoreImage, 0.3f, 1).SetEase(Ease::Linear))
         .Append(tween::Fade(CoreImage, 1, 1).SetEase(Ease::Linear))
-        .SetLoops(-1, LoopType::Restart)
-        .SetId(this)
-        .SetLink(this);
-}
-
-void TileChecker::OnDestroy() {
-    if (Engine* e = Engine::Current()) e->tweens().Kill(this);
+        .SetLoops(-1, LoopType::Restart);
 }
 
 }  // namespace kf

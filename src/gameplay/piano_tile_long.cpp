@@ -32,18 +32,15 @@ LongTileStar* LongTileStar::Clone(GameObject* parent) const {
 
 void LongTileStarEffect::Start() {
     const float speed = Constant::STAR_EFFECT_BASE_SPEED;
-    TweenManager& tweens = Engine::Get().tweens();
     if (!CoreImage || !CoreEffect) return;
     GameObject* star = CoreImage->gameObject();
     GameObject* halo = CoreEffect->gameObject();
     star->SetLocalScale(0);
     CoreImage->color = Color::White().WithAlpha(0);
-    tweens.NewSequence()
+    Timeline()
         .Append(tween::Scale(halo, 4.2f, 2 * speed))
-        .Join(tween::Fade(CoreEffect, 0, 2 * speed))
-        .SetId(this)
-        .SetLink(this);
-    tweens.NewSequence()
+        .Join(tween::Fade(CoreEffect, 0, 2 * speed));
+    Timeline()
         .Append(tween::Scale(star, 2.f, speed).SetEase(Ease::OutCubic))
         .Join(tween::Fade(CoreImage, 1, speed).SetEase(Ease::OutCubic))
         .AppendInterval(1.5f * speed)
@@ -53,13 +50,7 @@ void LongTileStarEffect::Start() {
         .AppendCallback([this] {
             CoreImage->gameObject()->SetActive(false);
             CoreEffect->gameObject()->SetActive(false);
-        })
-        .SetId(this)
-        .SetLink(this);
-}
-
-void LongTileStarEffect::OnDestroy() {
-    if (Engine* e = Engine::Current()) e->tweens().Kill(this);
+        });
 }
 
 void PianoSoundTileLong::Start() {

@@ -77,8 +77,6 @@ public:
     float CalculatedBeatLength() const;
     bool IsEmptyNode() const;
 
-    void OnDestroy() override;
-
 protected:
     // The press lands no higher than 2.2 periods above the body's bottom.
     bool InPressZone(Vec2 screenPos) const;
@@ -109,7 +107,6 @@ public:
     Graphic* CoreImage = nullptr;  // the star
     Graphic* CoreEffect = nullptr;  // its halo
     void Start() override;
-    void OnDestroy() override;
 };
 
 class PianoSoundTileLong : public PianoSoundTile {
@@ -174,7 +171,6 @@ public:
     void OnPointerDown(Vec2 screenPos);
     void Active();
     void SetStateDisable();
-    void OnDestroy() override;
 };
 
 class PianoGiftTile : public PianoTile {
@@ -200,7 +196,6 @@ public:
 class PianoRedTile : public PianoTile {
 public:
     void Start() override;
-    void OnDestroy() override;
 };
 
 // Invisible spacer after every pass of a song.
@@ -211,7 +206,6 @@ class TileChecker : public Component {
 public:
     Image* CoreImage = nullptr;
     void Start() override;
-    void OnDestroy() override;
 };
 
 template <typename Fn>

@@ -107,10 +107,6 @@ void Playfield::Start() {
         log::Warning("Wrong logic, Playfield.GAMEMODE must be set up before jumping to this scene");
 }
 
-void Playfield::OnDestroy() {
-    if (Engine* e = Engine::Current()) e->tweens().Kill(this);
-}
-
 GameEffect* Playfield::Effects() const { return effects_.Get(); }
 
 void Playfield::ReturnToMenuWithNotice(const char* why) {
@@ -320,29 +316,19 @@ void Playfield::SetAllTilesInteractive(bool interactive) {
 // --- the end of a run ---
 
 void Playfield::PushOverCallback(std::function<void()> callback) {
-    Engine::Get()
-        .tweens()
-        .NewSequence()
-        .AppendInterval(Constant::OVER_PANEL_DELAY)
-        .AppendCallback([callback = std::move(callback)] {
-            if (callback) callback();
-        })
-        .SetId(this)
-        .SetLink(this);
+    Timeline().AppendInterval(Constant::OVER_PANEL_DELAY).AppendCallback([callback = std::move(callback)] {
+        if (callback) callback();
+    });
 }
 
 void Playfield::BounceBack(float length, std::function<void()> callback) {
     float distance = std::fabs(length);
     float to = NodeContainer->LocalPosition().y + distance;
-    Engine::Get()
-        .tweens()
-        .NewSequence()
+    Timeline()
         .Append(tween::LocalMoveY(NodeContainer, to, distance / Constant::BOUNCE_BACK_VELOCITY).SetEase(Ease::Linear))
         .AppendCallback([callback = std::move(callback)] {
             if (callback) callback();
-        })
-        .SetId(this)
-        .SetLink(this);
+        });
 }
 
 // --- user actions ---

@@ -167,7 +167,6 @@ public:
     // --- scene start and the run ---
     void Start() override;
     void Update() override;  // the frame step
-    void OnDestroy() override;
 
     void WaitToStart();
     void SetupWithSong(std::shared_ptr<const Song> song);

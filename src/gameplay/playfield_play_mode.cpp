@@ -217,12 +217,9 @@ void Playfield_PlayMode::Reborn() {
 void Playfield_PlayMode::JumpToNextSceneWhenOver() { WaitAdAndShowPlayOver(); }
 
 void Playfield_PlayMode::WaitAdAndShowPlayOver() {
-    Ref<Playfield_PlayMode> self(this);
-    Engine::Get().tweens().NewSequence().SetId(this).AppendInterval(0.1f).AppendCallback([self] {
-        Playfield_PlayMode* board = self.Get();
-        if (!board) return;
-        board->OpenResultPanel(SONGID, board->ParagraphStt - 1, board->UserScore, static_cast<int>(board->UserExp));
-        if (board->NodeContainer) board->NodeContainer->SetActive(false);
+    Timeline().AppendInterval(0.1f).AppendCallback([this] {
+        OpenResultPanel(SONGID, ParagraphStt - 1, UserScore, static_cast<int>(UserExp));
+        if (NodeContainer) NodeContainer->SetActive(false);
         BackgroundAnimator::DestroyAllBackgroundParticles();
     });
 }

@@ -104,16 +104,7 @@ void ProcessBarStar::Invisible() {
 void ProcessBarStar::DoOpenAnim() {
     Invisible();
     Vec3 to = OutImage->gameObject()->LocalScale();
-    Engine::Get()
-        .tweens()
-        .NewSequence()
-        .Append(tween::Scale(InImage->gameObject(), to, kOpenTime).SetEase(Ease::OutBack))
-        .SetId(this)
-        .SetLink(this);
-}
-
-void ProcessBarStar::OnDestroy() {
-    if (Engine* e = Engine::Current()) e->tweens().Kill(this);
+    Timeline().Append(tween::Scale(InImage->gameObject(), to, kOpenTime).SetEase(Ease::OutBack));
 }
 
 // --- ProcessBar ---

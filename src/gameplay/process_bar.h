@@ -38,8 +38,6 @@ public:
     // The filling pops in (a small overshoot) over 0.2 s.
     void DoOpenAnim();
 
-    void OnDestroy() override;
-
     static constexpr float kOpenTime = 0.2f;
 };
 

@@ -116,36 +116,15 @@ void NLANG::SwitchLanguageTo(NLanguage language) {
 }
 
 void NLANG::Register(NILanguageSub* element) {
-    if (!element) return;
-    for (const Sub& s : subs_)
-        if (s.element == element && !s.Gone()) return;
-    std::erase_if(subs_, [element](const Sub& s) { return s.element == element; });
-    Sub sub{element, {}, false};
-    if (auto* object = dynamic_cast<Object*>(element)) {
-        sub.token = object->Token();
-        sub.hasToken = true;
-    }
-    subs_.push_back(sub);
-    element->OnLanguageChanged(currentLanguage_);
+    subs_.Add(element, [this](NILanguageSub& l) { l.OnLanguageChanged(currentLanguage_); });
 }
 
-void NLANG::Remove(NILanguageSub* element) {
-    std::erase_if(subs_, [element](const Sub& s) { return s.element == element; });
-}
+void NLANG::Remove(NILanguageSub* element) { subs_.Remove(element); }
 
 void NLANG::NotifyAll(NLanguage language) {
-    // An element destroyed without removing itself is dropped, never called.
-    std::erase_if(subs_, [](const Sub& s) { return s.Gone(); });
-    auto snapshot = subs_;
-    for (const Sub& s : snapshot)
-        if (!s.Gone()) s.element->OnLanguageChanged(language);
+    subs_.Broadcast([language](NILanguageSub& l) { l.OnLanguageChanged(language); });
 }
 
-std::vector<NILanguageSub*> NLANG::LanguageSubs() const {
-    std::vector<NILanguageSub*> out;
-    for (const Sub& s : subs_)
-        if (!s.Gone()) out.push_back(s.element);
-    return out;
-}
+std::vector<NILanguageSub*> NLANG::LanguageSubs() const { return subs_.Live(); }
 
 }  // namespace kf

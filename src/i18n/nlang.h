@@ -6,13 +6,13 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/listener_list.h"
 #include "flow/singleton.h"
 
 namespace kf {
@@ -83,12 +83,6 @@ public:
     std::vector<NILanguageSub*> LanguageSubs() const;
 
 private:
-    struct Sub {
-        NILanguageSub* element;
-        std::weak_ptr<char> token;  // set when the element is an engine object
-        bool hasToken;
-        bool Gone() const { return hasToken && token.expired(); }
-    };
     const Translation* Find(std::string_view key) const;
     void LoadTable();
 
@@ -96,7 +90,7 @@ private:
     Translations translations_;
     // Key to the index of its first entry.
     std::unordered_map<std::string, size_t> index_;
-    std::vector<Sub> subs_;
+    ListenerList<NILanguageSub> subs_;
 };
 
 }  // namespace kf

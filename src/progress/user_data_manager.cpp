@@ -124,38 +124,16 @@ void UserDataManager::ResetUserData() {
 }
 
 void UserDataManager::AddDelegate(UserDataDelegate* obs) {
-    if (!obs) return;
-    for (const Listener& l : delegates_)
-        if (l.d == obs && !l.Gone()) return;
-    // A dead listener whose address came back is a new listener.
-    std::erase_if(delegates_, [obs](const Listener& l) { return l.d == obs; });
-    Listener l{obs, {}, false};
-    if (auto* object = dynamic_cast<Object*>(obs)) {
-        l.token = object->Token();
-        l.hasToken = true;
-    }
-    delegates_.push_back(l);
-    obs->OnUserDataChanged(UserDataEvent::UserDelegateFirstAdd, -1);
+    delegates_.Add(obs, [](UserDataDelegate& l) { l.OnUserDataChanged(UserDataEvent::UserDelegateFirstAdd, -1); });
 }
 
-void UserDataManager::RemoveDelegate(UserDataDelegate* obs) {
-    std::erase_if(delegates_, [obs](const Listener& l) { return l.d == obs; });
-}
+void UserDataManager::RemoveDelegate(UserDataDelegate* obs) { delegates_.Remove(obs); }
 
 void UserDataManager::BoardcastDelegates(UserDataEvent uEvent, const UserDataValue& value) {
-    std::erase_if(delegates_, [](const Listener& l) { return l.Gone(); });
-    // A snapshot: listeners may add or remove listeners while being called.
-    auto snapshot = delegates_;
-    for (const Listener& l : snapshot)
-        if (l.d && !l.Gone()) l.d->OnUserDataChanged(uEvent, value);
+    delegates_.Broadcast([&](UserDataDelegate& l) { l.OnUserDataChanged(uEvent, value); });
 }
 
-std::vector<UserDataDelegate*> UserDataManager::Delegates() const {
-    std::vector<UserDataDelegate*> out;
-    for (const Listener& l : delegates_)
-        if (!l.Gone()) out.push_back(l.d);
-    return out;
-}
+std::vector<UserDataDelegate*> UserDataManager::Delegates() const { return delegates_.Live(); }
 
 bool UserDataManager::WillUserWillLevelUpWithExp(int exp) const {
     return int64_t(CurrentUser.Exp) + exp >= GMath::EXPToLevelUp(CurrentUser.Level);

@@ -6,10 +6,10 @@
 // warning, before anything replaces it.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/listener_list.h"
 #include "flow/singleton.h"
 #include "progress/iuser.h"
 
@@ -71,16 +71,10 @@ public:
     void UserDislikeSong(const std::string& songID);
 
 private:
-    struct Listener {
-        UserDataDelegate* d;
-        std::weak_ptr<char> token;  // set when the listener is an engine object
-        bool hasToken;
-        bool Gone() const { return hasToken && token.expired(); }
-    };
     // Copies `text` to a free backup key (or the one already holding it).
     std::string BackUp(const std::string& baseKey, const std::string& text);
 
-    std::vector<Listener> delegates_;
+    ListenerList<UserDataDelegate> delegates_;
 };
 
 }  // namespace kf

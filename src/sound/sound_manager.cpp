@@ -85,27 +85,13 @@ void SoundManager::SwitchSoundState() {
 }
 
 void SoundManager::AddDelegate(SoundManagerDelegate* d) {
-    if (!d) return;
-    for (auto& l : Delegates)
-        if (l.d == d) return;
-    Listener l{d, {}, false};
-    if (auto* obj = dynamic_cast<Object*>(d)) {
-        l.token = obj->Token();
-        l.hasToken = true;
-    }
-    Delegates.push_back(l);
-    d->OnSoundChanged(SoundManagerEvent::FirstAdd, std::nullopt);
+    delegates_.Add(d, [](SoundManagerDelegate& l) { l.OnSoundChanged(SoundManagerEvent::FirstAdd, std::nullopt); });
 }
 
-void SoundManager::RemoveDelegate(SoundManagerDelegate* d) {
-    std::erase_if(Delegates, [d](const Listener& l) { return l.d == d; });
-}
+void SoundManager::RemoveDelegate(SoundManagerDelegate* d) { delegates_.Remove(d); }
 
 void SoundManager::BoardcastDelegates(SoundManagerEvent e, std::optional<SoundManagerValue> value) {
-    // A listener destroyed without unregistering is dropped, never called.
-    std::erase_if(Delegates, [](const Listener& l) { return l.hasToken && l.token.expired(); });
-    auto copy = Delegates;
-    for (auto& l : copy) l.d->OnSoundChanged(e, value);
+    delegates_.Broadcast([&](SoundManagerDelegate& l) { l.OnSoundChanged(e, value); });
 }
 
 void SoundManager::PlaySoundName(const std::string& key, float volume) {

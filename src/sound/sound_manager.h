@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/audio_source.h"
+#include "engine/listener_list.h"
 #include "flow/singleton.h"
 
 namespace kf {
@@ -81,18 +82,13 @@ public:
     AudioSource* BackgroundPlayer() const;
 
 private:
-    struct Listener {
-        SoundManagerDelegate* d;
-        std::weak_ptr<char> token;  // set when the listener is an engine object
-        bool hasToken;
-    };
     SoundManagerValue ReadState(SoundManagerValue& held, const std::string& key);
     void WriteState(SoundManagerValue& held, const std::string& key, SoundManagerValue v);
     std::vector<AudioSource*> Players() const;
 
     SoundManagerValue _background_state = SoundManagerValue::Unknown;
     SoundManagerValue _sound_state = SoundManagerValue::Unknown;
-    std::vector<Listener> Delegates;
+    ListenerList<SoundManagerDelegate> delegates_;
 };
 
 // On a button: a click makes sure the sound manager exists.

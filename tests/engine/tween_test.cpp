@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <map>
+
 #include "engine/components.h"
 #include "engine/headless.h"
 
@@ -202,4 +204,90 @@ TEST(Tween, ATimelineMadeDuringAFrameCountsFromThatMoment) {
     run.StepSeconds(1);
     ASSERT_EQ(at.size(), 1u);
     EXPECT_DOUBLE_EQ(at[0], 0.25) << "not one frame early";
+}
+
+namespace {
+
+struct Owner : Component {};
+
+// Runs `onUpdate` once, in the Update phase (before the frame's timelines).
+struct Hook : Component {
+    std::function<void()> onUpdate;
+    void Update() override {
+        if (onUpdate) std::exchange(onUpdate, nullptr)();
+    }
+};
+
+}  // namespace
+
+TEST(Tween, AComponentsTimelinesStopTheMomentItIsDestroyed) {
+    struct Case {
+        const char* name;
+        std::function<void(World&, Owner*)> destroy;
+    };
+    const std::vector<Case> cases = {
+        {"the component", [](World& w, Owner* c) { w.Destroy(c); }},
+        {"its object", [](World& w, Owner* c) { w.Destroy(c->gameObject()); }},
+        {"an ancestor", [](World& w, Owner* c) { w.Destroy(c->gameObject()->Parent()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeadlessRunner run(Exact());
+        World& w = run.world();
+        auto* owner = w.Create("child", w.Create("parent"))->AddComponent<Owner>();
+        auto* hook = w.Create("hook")->AddComponent<Hook>();
+        run.Step();
+        std::vector<std::string> ran;
+        // Each would run at this frame's timeline phase, after the Update
+        // that destroys the owner.
+        owner->Timeline().AppendCallback([&] { ran.push_back("plain"); });
+        owner->Timeline(3).AppendCallback([&] { ran.push_back("keyed"); });
+        run.engine().tweens().NewSequence().AppendCallback([&] { ran.push_back("unowned"); });
+        hook->onUpdate = [&] {
+            c.destroy(w, owner);
+            owner->Timeline().AppendCallback([&] { ran.push_back("made after"); });
+        };
+        run.Step();
+        EXPECT_EQ(ran, std::vector<std::string>{"unowned"});
+        run.Step(3);
+        EXPECT_EQ(run.engine().tweens().Count(), 0u);
+    }
+}
+
+TEST(Tween, KeyedKillReachesOneKeyAndOwnerKillReachesAll) {
+    HeadlessRunner run(Exact());
+    TweenManager& tweens = run.engine().tweens();
+    auto* a = run.world().Create("a")->AddComponent<Owner>();
+    auto* b = run.world().Create("b")->AddComponent<Owner>();
+    std::map<std::string, int> ticks;
+    auto ticking = [&](Owner* o, int key, std::string name) {
+        Sequence& s = o->Timeline(key);
+        EXPECT_EQ(s.Id(), TweenTag(o, key));
+        s.AppendInterval(0.25f).AppendCallback([&ticks, name] { ++ticks[name]; }).SetLoops(-1);
+    };
+    ticking(a, 0, "a");
+    ticking(a, 1, "a1");
+    ticking(a, 2, "a2");
+    ticking(b, 1, "b1");
+    auto after = [&](double seconds) {
+        ticks.clear();
+        run.StepSeconds(seconds);
+        return ticks;
+    };
+    using Ticks = std::map<std::string, int>;
+    EXPECT_EQ(after(0.5), (Ticks{{"a", 2}, {"a1", 2}, {"a2", 2}, {"b1", 2}}));
+
+    EXPECT_EQ(tweens.Kill({a, 1}), 1);
+    EXPECT_FALSE(tweens.IsTweening({a, 1}));
+    EXPECT_TRUE(tweens.IsTweening({b, 1})) << "the same key of another owner";
+    EXPECT_EQ(after(0.5), (Ticks{{"a", 2}, {"a2", 2}, {"b1", 2}}));
+
+    EXPECT_EQ(tweens.Pause(a), 2);
+    EXPECT_EQ(after(0.5), (Ticks{{"b1", 2}}));
+    EXPECT_EQ(tweens.Resume({a, 2}), 1);
+    EXPECT_EQ(after(0.5), (Ticks{{"a2", 2}, {"b1", 2}}));
+
+    EXPECT_EQ(tweens.Kill(a), 2);
+    EXPECT_FALSE(tweens.IsTweening(a));
+    EXPECT_EQ(after(0.5), (Ticks{{"b1", 2}}));
 }

@@ -9,6 +9,25 @@ using namespace kf;
 namespace kf {
 class InhouseSDK : public Singleton<InhouseSDK> {};
 class BoardController : public SingletonMono<BoardController> {};
+
+// Two managers that ask for themselves while being made: the first directly
+// and through the second, whose Awake asks for the first.
+class AskingTracker;
+class AskingStore : public Singleton<AskingStore> {
+public:
+    void Awake() override;
+    AskingStore* selfInAwake = nullptr;
+    AskingTracker* tracker = nullptr;
+};
+class AskingTracker : public Singleton<AskingTracker> {
+public:
+    void Awake() override { store = AskingStore::Instance(); }
+    AskingStore* store = nullptr;
+};
+void AskingStore::Awake() {
+    selfInAwake = Instance();
+    tracker = AskingTracker::Instance();
+}
 }  // namespace kf
 
 TEST(Singleton, OneInstanceNamedAfterItsTypeKeptAcrossScenes) {
@@ -54,6 +73,20 @@ TEST(Singleton, ExistingComponentsAreTakenAndDuplicatesReported) {
     run.world().Destroy(run.world().Find("placed 2"));
     run.Step();
     EXPECT_EQ(InhouseSDK::Instance(), one);
+}
+
+TEST(Singleton, AManagerAskingForItselfWhileMadeGetsItself) {
+    HeadlessRunner run;
+    size_t before = run.world().ObjectCount();
+    AskingStore* store = AskingStore::Instance();
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->selfInAwake, store);
+    ASSERT_NE(store->tracker, nullptr);
+    EXPECT_EQ(store->tracker->store, store);
+    EXPECT_EQ(AskingTracker::Instance(), store->tracker);
+    EXPECT_EQ(run.world().ObjectCount(), before + 2);
+    EXPECT_FALSE(run.log().Contains("[Singleton]"));
+    EXPECT_TRUE(store->gameObject()->ActiveSelf());
 }
 
 TEST(SingletonMono, FoundInTheSceneButNeverMade) {
