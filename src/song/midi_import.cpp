@@ -241,13 +241,18 @@ std::string MainLine(const std::vector<QNote>& melody, long a, long b, long puls
         // A run inside one tap: a complex score on the coarsest step that
         // holds every start, or on sixteenths of the score with the starts
         // moved to the nearest step.
+        struct Division {
+            char sep;
+            long steps;
+        };
         char sep = 'C';
         long steps = 16;
-        for (auto [which, n] : {std::pair{'A', 4L}, std::pair{'B', 8L}, std::pair{'C', 16L}}) {
-            auto onStep = [&](const auto& o) { return (o.first - s) % (L / n) == 0; };
-            if (L % n == 0 && std::all_of(from, to, onStep)) {
-                sep = which;
-                steps = n;
+        for (const Division& d : {Division{'A', 4}, Division{'B', 8}, Division{'C', 16}}) {
+            if (L % d.steps != 0) continue;
+            const long step = L / d.steps;
+            if (std::all_of(from, to, [&](const auto& o) { return (o.first - s) % step == 0; })) {
+                sep = d.sep;
+                steps = d.steps;
                 break;
             }
         }
