@@ -5,84 +5,16 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
-#include <map>
-#include <nlohmann/json.hpp>
 #include <set>
 
-#include "song/text_units.h"
+#include "song/midi_import_stages.h"
 #include "sound/drum_kit.h"
 
 namespace kf {
 
+namespace midi_import {
+
 namespace {
-
-// Every length is counted in 32nd notes: the shortest length letter that
-// adds up exactly (the 0.075-beat letter never does).
-constexpr long kUnitsPerBeat = 8;
-
-// Playable ranges of the sample banks.
-constexpr int kPianoLow = 21, kPianoHigh = 108;  // A-0 ... C-8
-constexpr int kBassLow = 28, kBassHigh = 55;     // E-1 ... G-3
-constexpr int kPercussionChannel = 9;
-
-struct QNote {
-    long start = 0, end = 0;  // units
-    int key = 0;
-    int64_t tick = 0, ticks = 0;  // where the file starts it, and for how long
-};
-
-enum class Role { Melody, Piano, Bass, Drum };
-
-struct Part {
-    int track = 0;
-    int channel = 0;
-    std::string name;
-    int program = -1;
-    std::vector<QNote> notes;  // by start
-    Role role = Role::Piano;
-
-    bool Drum() const { return channel == kPercussionChannel; }
-    std::string Label() const {
-        std::string label = fmt::format("track {}", track);
-        if (!name.empty()) label += fmt::format(" \"{}\"", name);
-        return label + fmt::format(" channel {}", channel + 1);
-    }
-};
-
-// Chords by start: every key that starts at a unit, and the latest end.
-struct Chord {
-    std::vector<int> keys;
-    long end = 0;
-};
-using Onsets = std::map<long, Chord>;
-
-Onsets Group(const std::vector<QNote>& notes, long from, long to) {
-    Onsets out;
-    for (const QNote& n : notes) {
-        if (n.start < from || n.start >= to) continue;
-        Chord& c = out[n.start];
-        if (std::find(c.keys.begin(), c.keys.end(), n.key) == c.keys.end()) c.keys.push_back(n.key);
-        c.end = std::max(c.end, n.end);
-    }
-    for (auto& [at, c] : out) std::sort(c.keys.begin(), c.keys.end());
-    return out;
-}
-
-std::string Utf8(char16_t c) { return text_units::ToUtf8(std::u16string(1, c)); }
-
-std::string Letters(const std::array<char16_t, 7>& chars, long units) {
-    std::string out;
-    long value = 64;  // the first letter's length in units
-    for (char16_t c : chars) {
-        while (units >= value) {
-            out += Utf8(c);
-            units -= value;
-        }
-        value /= 2;
-    }
-    return out;
-}
 
 int Fold(int key, int low, int high) {
     while (key < low) key += 12;
@@ -113,186 +45,6 @@ std::string NoteValueText(long units) {
     }
 }
 
-// A drum name for a General MIDI percussion key: the kit's own keys, and the
-// nearest sound of the kit for the keys it has no sample of.
-std::optional<std::string_view> DrumName(int key) {
-    for (const DrumSound& d : kDrumKit)
-        if (d.key == key) return d.name;
-    switch (key) {
-        case 41: case 43: return "tom-low";    // low floor tom, high floor tom
-        case 48: return "tom-mid";             // hi-mid tom
-        case 59: return "ride";                // ride cymbal 2
-        case 62: return "conga-high";          // mute hi conga
-        case 65: return "tom-high";            // high timbale
-        case 66: return "tom-mid";             // low timbale
-        case 67: case 68: return "cowbell";    // agogo bells
-        case 69: case 82: return "shaker";     // cabasa, shaker
-        case 80: return "triangle";            // mute triangle
-        case 31: return "rimshot";             // sticks
-        case 33: return "claves";              // metronome click
-        case 34: return "ride-bell";           // metronome bell
-        default: return std::nullopt;
-    }
-}
-
-std::string ChordText(const std::vector<std::string>& names, bool bracket) {
-    if (names.size() == 1) return names.front();
-    std::string out = bracket ? "(" : "";
-    for (size_t i = 0; i < names.size(); ++i) out += (i ? "." : "") + names[i];
-    return out + (bracket ? ")" : "");
-}
-
-class Writer {
-public:
-    Writer(const NotationAlphabet& a, long bar) : a_(a), bar_(bar) {}
-
-    std::string Length(long units) const { return MidiImporter::LengthLetters(a_, units); }
-    std::string Rest(long units) const { return MidiImporter::RestLetters(a_, units); }
-    std::string Sep(char which) const {
-        return Utf8(which == 'A' ? a_.COMPLEX_CHAR_A : which == 'B' ? a_.COMPLEX_CHAR_B : a_.COMPLEX_CHAR_C);
-    }
-
-    // Scores by the bar they start in (bars counted from `origin`), cut with
-    // ";" and ",". A bar in which nothing starts is left out.
-    struct Line {
-        std::map<long, std::vector<std::string>> bars;
-    };
-    void Add(Line& line, long origin, long start, std::string score) const {
-        line.bars[(start - origin) / bar_].push_back(std::move(score));
-    }
-    // A rest from `start` for `units`, cut at the bar lines it crosses.
-    void AddRest(Line& line, long origin, long start, long units) const {
-        while (units > 0) {
-            long barEnd = origin + ((start - origin) / bar_ + 1) * bar_;
-            long piece = std::min(units, barEnd - start);
-            Add(line, origin, start, Rest(piece));
-            start += piece;
-            units -= piece;
-        }
-    }
-    static std::string Text(const Line& line) {
-        std::string out;
-        for (const auto& [bar, scores] : line.bars) {
-            if (!out.empty()) out += ";";
-            for (size_t i = 0; i < scores.size(); ++i) out += (i ? "," : "") + scores[i];
-        }
-        return out;
-    }
-
-private:
-    const NotationAlphabet& a_;
-    long bar_;
-};
-
-struct MainStats {
-    int shortTiles = 0, longTiles = 0, doubleHalves = 0, complex = 0, rests = 0, movedInRuns = 0;
-};
-
-std::vector<std::string> Names(const std::vector<int>& keys, Role role) {
-    std::vector<std::string> out;
-    for (int k : keys) out.push_back(role == Role::Drum ? std::string(*DrumName(k)) : MidiImporter::KeyName(k));
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-    return out;
-}
-
-std::string Note(const std::vector<int>& keys, Role role, const std::string& length) {
-    return ChordText(Names(keys, role), true) + "[" + length + "]";
-}
-
-// The tune from `a` to `b` as tiles. Taps begin where a note starts on the
-// pulse or where the tune falls silent; a note held over later pulses makes
-// one long tile, and notes between the pulses sound inside their tap.
-std::string MainLine(const std::vector<QNote>& melody, long a, long b, long pulse, const Writer& w,
-                     MainStats& stats) {
-    Onsets on = Group(melody, a, b);
-    auto held = [&](long t) {
-        return std::any_of(melody.begin(), melody.end(), [&](const QNote& q) { return q.start < t && q.end > t; });
-    };
-    std::vector<long> cuts;
-    for (long t = a; t < b; t += pulse)
-        if (t == a || on.count(t) || !held(t)) cuts.push_back(t);
-    cuts.push_back(b);
-    Writer::Line line;
-    for (size_t c = 0; c + 1 < cuts.size(); ++c) {
-        const long s = cuts[c], e = cuts[c + 1], L = e - s;
-        auto from = on.lower_bound(s), to = on.lower_bound(e);
-        if (from == to) {
-            // Silence: one rest tile per pulse.
-            for (long t = s; t < e; t += pulse) {
-                w.Add(line, a, t, w.Rest(pulse));
-                ++stats.rests;
-            }
-            continue;
-        }
-        if (from->first == s && std::next(from) == to) {
-            w.Add(line, a, s, Note(from->second.keys, Role::Melody, w.Length(L)));
-            ++(L == pulse ? stats.shortTiles : stats.longTiles);
-            continue;
-        }
-        if (L == pulse && pulse % 2 == 0 && from->first == s && std::next(from, 2) == to &&
-            std::next(from)->first == s + pulse / 2) {
-            // Two even halves of one tap: a double tile.
-            for (auto it = from; it != to; ++it)
-                w.Add(line, a, it->first, Note(it->second.keys, Role::Melody, w.Length(pulse / 2)));
-            stats.doubleHalves += 2;
-            continue;
-        }
-        // A run inside one tap: a complex score on the coarsest step that
-        // holds every start, or on sixteenths of the score with the starts
-        // moved to the nearest step.
-        struct Division {
-            char sep;
-            long steps;
-        };
-        char sep = 'C';
-        long steps = 16;
-        for (const Division& d : {Division{'A', 4}, Division{'B', 8}, Division{'C', 16}}) {
-            if (L % d.steps != 0) continue;
-            const long step = L / d.steps;
-            if (std::all_of(from, to, [&](const auto& o) { return (o.first - s) % step == 0; })) {
-                sep = d.sep;
-                steps = d.steps;
-                break;
-            }
-        }
-        std::vector<std::vector<int>> slots(static_cast<size_t>(steps));
-        size_t last = 0;
-        for (auto it = from; it != to; ++it) {
-            double exact = double(it->first - s) * double(steps) / double(L);
-            size_t k = std::min(size_t(steps) - 1, size_t(std::lround(exact)));
-            if (std::abs(exact - double(k)) > 1e-9) ++stats.movedInRuns;
-            slots[k].insert(slots[k].end(), it->second.keys.begin(), it->second.keys.end());
-            last = std::max(last, k);
-        }
-        std::string core;
-        for (size_t k = 0; k <= last; ++k) {
-            if (k) core += w.Sep(sep);
-            if (!slots[k].empty()) core += ChordText(Names(slots[k], Role::Melody), true);
-        }
-        w.Add(line, a, s, core + "[" + w.Length(L) + "]");
-        ++stats.complex;
-    }
-    return Writer::Text(line);
-}
-
-// An accompaniment part from `a` to `b`: each note (or chord) lasts until it
-// ends or the part's next note starts, and rests fill the gaps.
-std::string SubLine(const Part& part, long a, long b, long grid, const Writer& w) {
-    Writer::Line line;
-    Onsets sub = Group(part.notes, a, b);
-    long t = a;
-    for (auto it = sub.begin(); it != sub.end(); ++it) {
-        if (it->first > t) w.AddRest(line, a, t, it->first - t);
-        long next = std::next(it) == sub.end() ? b : std::next(it)->first;
-        long room = std::max(1L, next - it->first);
-        long sounding = std::clamp(it->second.end - it->first, std::min(grid, room), room);
-        w.Add(line, a, it->first, Note(it->second.keys, part.role, w.Length(sounding)));
-        t = it->first + sounding;
-    }
-    if (t < b) w.AddRest(line, a, t, b - t);
-    return Writer::Text(line);
-}
 
 // The most common gap between note starts that fits the bar (divides it,
 // or lasts whole bars), so the taps fall on the bar lines; a tie goes to the
@@ -333,27 +85,49 @@ long CommonestFittingGap(const std::map<long, int>& gaps, long bar, std::vector<
 
 }  // namespace
 
-std::string MidiImporter::LengthLetters(const NotationAlphabet& a, long units) {
-    return Letters({a.LENGTH_CHAR_A, a.LENGTH_CHAR_B, a.LENGTH_CHAR_C, a.LENGTH_CHAR_D, a.LENGTH_CHAR_E,
-                    a.LENGTH_CHAR_F, a.LENGTH_CHAR_G},
-                   units);
+std::string Part::Label() const {
+        std::string label = fmt::format("track {}", track);
+        if (!name.empty()) label += fmt::format(" \"{}\"", name);
+        return label + fmt::format(" channel {}", channel + 1);
 }
 
-std::string MidiImporter::RestLetters(const NotationAlphabet& a, long units) {
-    return Letters({a.EMPTY_CHAR_A, a.EMPTY_CHAR_B, a.EMPTY_CHAR_C, a.EMPTY_CHAR_D, a.EMPTY_CHAR_E, a.EMPTY_CHAR_F,
-                    a.EMPTY_CHAR_G},
-                   units);
+Onsets Group(const std::vector<QNote>& notes, long from, long to) {
+    Onsets out;
+    for (const QNote& n : notes) {
+        if (n.start < from || n.start >= to) continue;
+        Chord& c = out[n.start];
+        if (std::find(c.keys.begin(), c.keys.end(), n.key) == c.keys.end()) c.keys.push_back(n.key);
+        c.end = std::max(c.end, n.end);
+    }
+    for (auto& [at, c] : out) std::sort(c.keys.begin(), c.keys.end());
+    return out;
 }
 
-std::string MidiImporter::KeyName(int key) {
-    static constexpr std::array<std::string_view, 12> kPitch{"C", "#C", "D", "#D", "E", "F",
-                                                             "#F", "G", "#G", "A", "#A", "B"};
-    if (key < 12 || key > 127) return {};
-    return fmt::format("{}-{}", kPitch[size_t(key % 12)], key / 12 - 1);
+std::optional<std::string_view> DrumName(int key) {
+    for (const DrumSound& d : kDrumKit)
+        if (d.key == key) return d.name;
+    switch (key) {
+        case 41: case 43: return "tom-low";    // low floor tom, high floor tom
+        case 48: return "tom-mid";             // hi-mid tom
+        case 59: return "ride";                // ride cymbal 2
+        case 62: return "conga-high";          // mute hi conga
+        case 65: return "tom-high";            // high timbale
+        case 66: return "tom-mid";             // low timbale
+        case 67: case 68: return "cowbell";    // agogo bells
+        case 69: case 82: return "shaker";     // cabasa, shaker
+        case 80: return "triangle";            // mute triangle
+        case 31: return "rimshot";             // sticks
+        case 33: return "claves";              // metronome click
+        case 34: return "ride-bell";           // metronome bell
+        default: return std::nullopt;
+    }
 }
+
+}  // namespace midi_import
 
 std::optional<MidiImport> MidiImporter::Import(const MidiFile& file, const MidiImportOptions& options,
                                                const NotationAlphabet& letters, std::string& error) {
+    using namespace midi_import;
     MidiImport result;
     auto note = [&](std::string line) { result.report.push_back(std::move(line)); };
 
@@ -696,43 +470,12 @@ std::optional<MidiImport> MidiImporter::Import(const MidiFile& file, const MidiI
     }
 
     // --- writing ---
-    Writer w(letters, bar);
-    MainStats stats;
-    nlohmann::ordered_json sheet;
-    if (!options.name.empty()) sheet["name"] = options.name;
-    sheet["baseBpm"] = result.baseBpm;
-    sheet["musics"] = nlohmann::ordered_json::array();
-    for (size_t p = 0; p + 1 < starts.size(); ++p) {
-        const long a = starts[p], b = starts[p + 1];
-        nlohmann::ordered_json paragraph;
-        paragraph["id"] = int(p) + 1;
-        paragraph["baseBeats"] = result.baseBeats;
-        std::vector<std::string> instruments{"piano"};
-        std::vector<std::string> lines{MainLine(melody.notes, a, b, pulse, w, stats)};
-        for (const Part& part : parts) {
-            instruments.push_back(part.role == Role::Drum ? "drum" : part.role == Role::Bass ? "bass" : "piano");
-            lines.push_back(SubLine(part, a, b, grid, w));
-        }
-        if (parts.empty()) {
-            // A paragraph needs a second line to be played.
-            Writer::Line line;
-            w.AddRest(line, a, a, b - a);
-            instruments.push_back("piano");
-            lines.push_back(Writer::Text(line));
-        }
-        paragraph["instruments"] = instruments;
-        paragraph["scores"] = lines;
-        sheet["musics"].push_back(std::move(paragraph));
-    }
-    if (parts.empty()) note("the file has nothing besides the melody: each paragraph gets a silent sub line");
-    note(fmt::format("main line: {} short tiles, {} long tiles, {} double-tile halves, {} runs inside a tap, "
-                     "{} rest tiles",
-                     stats.shortTiles, stats.longTiles, stats.doubleHalves, stats.complex, stats.rests));
-    if (stats.movedInRuns)
-        note(fmt::format("{} note starts inside runs were moved to the nearest step of their run",
-                         stats.movedInRuns));
+    Voices voices{melody, parts};
+    const Layout layout{grid, bar, pulse, starts};
+    Report written;
+    result.sheet = WriteSheet(voices, layout, result.baseBpm, options.name, letters, written);
+    for (std::string& line : written.lines) note(std::move(line));
     note(fmt::format("dropped notes: {}", result.droppedNotes));
-    result.sheet = sheet.dump(2) + "\n";
     return result;
 }
 
