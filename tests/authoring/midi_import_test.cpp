@@ -279,6 +279,30 @@ TEST_F(MidiImportTest, TheMelodyCanBeNamedAndTheTapPulseSet) {
     ExpectPlayableTiles(*tune.report.game);
 }
 
+// Two silent bars before a pickup: the bars are left out, yet the tempo is
+// the one in force where the music starts in the file, and the file's
+// markers move back with the music.
+TEST_F(MidiImportTest, SilentBarsLeftOutMoveTheMarkersButNotTheTempo) {
+    Track t;
+    t.Tempo(0, 60).Tempo(8 * Q, 100).Tempo(20 * Q, 140);
+    t.Meta(16 * Q, 0x06, "B").Meta(24 * Q, 0x06, "C");
+    t.Note(11 * Q, Q, 67);  // the pickup, on the fourth beat of the third bar
+    for (int beat = 12; beat < 28; ++beat) t.Note(int64_t(beat) * Q, Q, 72 + beat % 4);
+    Imported got = Import(Smf(0, {t}));
+    EXPECT_EQ(got.sheet["baseBpm"], 100);
+    const auto& musics = got.sheet["musics"];
+    ASSERT_EQ(musics.size(), 3u);
+    EXPECT_EQ(musics[0]["scores"][0], "T,T,T,G-4[K];C-5[K],#C-5[K],D-5[K],#D-5[K]");
+    EXPECT_EQ(musics[1]["scores"][0], "C-5[K],#C-5[K],D-5[K],#D-5[K];C-5[K],#C-5[K],D-5[K],#D-5[K]");
+    EXPECT_EQ(musics[2]["scores"][0], "C-5[K],#C-5[K],D-5[K],#D-5[K]");
+    ExpectPlayableTiles(*got.report.game);
+
+    // Bars asked for overrule the markers; the one-bar tail joins the paragraph before it.
+    MidiImportOptions options;
+    options.paragraphBars = 4;
+    EXPECT_EQ(Import(Smf(0, {t}), options).sheet["musics"].size(), 1u);
+}
+
 }  // namespace
 
 namespace {
