@@ -7,7 +7,7 @@
 #include <cmath>
 #include <set>
 
-#include "song/midi_import_stages.h"
+#include "authoring/midi_import_stages.h"
 #include "sound/drum_kit.h"
 
 namespace kf {

@@ -21,8 +21,8 @@
 #include <string_view>
 #include <vector>
 
-#include "song/midi_import.h"
-#include "song/midi_reader.h"
+#include "authoring/midi_import.h"
+#include "authoring/midi_reader.h"
 
 namespace kf::midi_import {
 

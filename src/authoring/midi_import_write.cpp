@@ -7,8 +7,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "song/midi_import.h"
-#include "song/midi_import_stages.h"
+#include "authoring/midi_import.h"
+#include "authoring/midi_import_stages.h"
 #include "song/text_units.h"
 
 namespace kf {
