@@ -350,6 +350,23 @@ std::optional<Timing> MetreAndTempo(const MidiFile& file, const Grid& grid, std:
         report.Note(fmt::format("tempo: {} bpm ({}); one beat is a quarter note", out.baseBpm,
                                 file.tempos.empty() ? "the file sets none, so the MIDI default" : "from the file"));
     }
+    // What the importer will build grows with the song's length at the
+    // sheet's tempo; a file whose events lie hours apart, or whose tempo is
+    // no tempo at all, is refused before any of it is built.
+    if (out.baseBpm < kMinBpm || out.baseBpm > kMaxBpm) {
+        error = fmt::format("a tempo of {} bpm is not one a sheet can be played at ({} to {}; --bpm sets one)",
+                            out.baseBpm, kMinBpm, kMaxBpm);
+        return std::nullopt;
+    }
+    long last = 0;
+    for (const Part& p : parts)
+        for (const QNote& q : p.notes) last = std::max(last, q.end);
+    const double seconds = double(last) / kUnitsPerBeat * 60.0 / out.baseBpm;
+    if (seconds > kMaxSongSeconds) {
+        error = fmt::format("the song would last {:.0f} s at {} bpm; import-midi takes songs of up to {:.0f} s",
+                            seconds, out.baseBpm, kMaxSongSeconds);
+        return std::nullopt;
+    }
     if (tempoValues.size() > 1)
         report.Note(
             fmt::format("the file changes tempo ({} different tempos); the sheet keeps one", tempoValues.size()));

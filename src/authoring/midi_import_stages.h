@@ -30,6 +30,11 @@ namespace kf::midi_import {
 // adds up exactly (the 0.075-beat letter never does).
 constexpr long kUnitsPerBeat = 8;
 
+// What a sheet can be: tempos a player can follow, and songs of up to an
+// hour (the importer's work and the sheet grow with the song's length).
+constexpr int kMinBpm = 10, kMaxBpm = 1000;
+constexpr double kMaxSongSeconds = 3600;
+
 // Playable ranges of the sample banks.
 constexpr int kPianoLow = 21, kPianoHigh = 108;  // A-0 ... C-8
 constexpr int kBassLow = 28, kBassHigh = 55;     // E-1 ... G-3

@@ -394,6 +394,40 @@ TEST_F(MidiImportTest, APianoPieceOnOneTrackIsSplitAndADrumOnlyFileRefused) {
     EXPECT_NE(Refused(Smf(1, Tune()), grid).value_or("").find("--grid 12"), std::string::npos);
 }
 
+TEST_F(MidiImportTest, SongsTooLongOrTooFastAreRefusedBeforeTheyAreBuilt) {
+    // A few bytes can stand for hours of music, or for a beat of a
+    // microsecond; each is refused with its reason, quickly and without
+    // building the sheet.
+    struct Case {
+        const char* name;
+        std::vector<Track> tracks;
+        std::optional<int> bpm;
+        const char* says;
+    };
+    Track farApart;
+    farApart.Tempo(0, 120);
+    farApart.Note(0, Q, 60).Note(int64_t(Q) * 200'000, Q, 62);
+    Track quick;
+    quick.Tempo(0, 60'000'000);
+    quick.Note(0, Q, 60).Note(Q, Q, 62);
+    Track slowRequest;
+    slowRequest.Tempo(0, 120);
+    slowRequest.Note(0, Q, 60).Note(Q, Q, 62);
+    const std::vector<Case> cases = {
+        {"events hours apart", {farApart}, std::nullopt, "the song would last 1000"},
+        {"a microsecond beat", {quick}, std::nullopt, "a tempo of 60000000 bpm is not one a sheet can be played at"},
+        {"an absurd --bpm", {slowRequest}, 5, "a tempo of 5 bpm is not one a sheet can be played at"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MidiImportOptions options;
+        options.bpm = c.bpm;
+        std::optional<std::string> why = Refused(Smf(1, c.tracks), options);
+        ASSERT_TRUE(why);
+        EXPECT_EQ(why->rfind(c.says, 0), 0u) << *why;
+    }
+}
+
 TEST_F(MidiImportTest, AGraceNoteOnItsMainNotesStepIsDropped) {
     // D-5 flicked just before C-5: both snap to the first sixteenth.
     Track t;
