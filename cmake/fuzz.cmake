@@ -1,20 +1,50 @@
-# libFuzzer target for the sheet loader. Needs clang; scripts/fuzz-sheets.sh
-# makes such a build (build/fuzz) and runs it over tests/fuzz/corpus.
+# libFuzzer targets, one per parser: tests/fuzz/<name>_fuzz.cpp becomes
+# kf_fuzz_<name>, linked to the one library it exercises; its check lives in
+# tests/fuzz/<name>_fuzz_input.h, which the unit test replaying
+# tests/fuzz/corpus/<name>/ includes too. Needs clang. scripts/fuzz.sh makes
+# such a build (build/fuzz) and runs a target; ./test builds them all there
+# and replays every corpus through them, so they always compile.
 option(KF_FUZZ "Build the libFuzzer targets (clang only)" OFF)
+# Off for now: the sheet and MIDI targets link kf_authoring, and clang 14
+# rejects src/authoring/midi_import.cpp (a lambda captures a structured
+# binding, which clang accepts only from 16 on). Set to ON once that file
+# compiles with clang; kf_tests_authoring replays their corpora meanwhile.
+set(KF_FUZZ_AUTHORING OFF)
 if(KF_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES Clang)
-  # Coverage of the code under test, not only of the target itself, and of
-  # that code alone: edges inside the JSON library would swell the corpus.
-  set(kf_fuzz_cov -fsanitize=fuzzer-no-link
-      "-fsanitize-coverage-allowlist=${CMAKE_SOURCE_DIR}/tests/fuzz/coverage_allowlist.txt")
-  target_compile_options(kf_song PRIVATE ${kf_fuzz_cov})
-  get_target_property(kf_fuzz_song_srcs kf_song SOURCES)
-  set_source_files_properties(${kf_fuzz_song_srcs} "${CMAKE_SOURCE_DIR}/tests/fuzz/sheet_fuzz.cpp" PROPERTIES
-    OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/tests/fuzz/coverage_allowlist.txt")
-  add_executable(kf_fuzz_sheets "${CMAKE_SOURCE_DIR}/tests/fuzz/sheet_fuzz.cpp")
-  target_include_directories(kf_fuzz_sheets PRIVATE "${CMAKE_SOURCE_DIR}/tests")
-  target_compile_options(kf_fuzz_sheets PRIVATE ${KF_WARNINGS} ${kf_fuzz_cov})
-  target_link_options(kf_fuzz_sheets PRIVATE -fsanitize=fuzzer)
-  target_link_libraries(kf_fuzz_sheets PRIVATE kf_authoring)
+  # Coverage of the code under test, not only of the targets themselves, and
+  # of that code alone: edges inside the JSON library would swell the corpus.
+  set(kf_fuzz_allowlist "${CMAKE_SOURCE_DIR}/tests/fuzz/coverage_allowlist.txt")
+  set(kf_fuzz_cov -fsanitize=fuzzer-no-link "-fsanitize-coverage-allowlist=${kf_fuzz_allowlist}")
+  set(kf_fuzz_libs engine song progress i18n)
+  set(kf_fuzz_targets record:progress catalogue:progress language:i18n format:i18n)
+  if(KF_FUZZ_AUTHORING)
+    list(APPEND kf_fuzz_libs authoring)
+    list(APPEND kf_fuzz_targets sheet:authoring midi:authoring)
+  endif()
+  foreach(lib IN LISTS kf_fuzz_libs)
+    target_compile_options(kf_${lib} PRIVATE ${kf_fuzz_cov})
+    get_target_property(srcs kf_${lib} SOURCES)
+    set_source_files_properties(${srcs} PROPERTIES OBJECT_DEPENDS "${kf_fuzz_allowlist}")
+  endforeach()
+
+  add_custom_target(kf_fuzz)
+  set(kf_fuzz_names "")
+  foreach(entry IN LISTS kf_fuzz_targets)
+    string(REPLACE ":" ";" entry "${entry}")
+    list(GET entry 0 name)
+    list(GET entry 1 lib)
+    set(src "${CMAKE_SOURCE_DIR}/tests/fuzz/${name}_fuzz.cpp")
+    add_executable(kf_fuzz_${name} "${src}")
+    set_source_files_properties("${src}" PROPERTIES OBJECT_DEPENDS "${kf_fuzz_allowlist}")
+    target_include_directories(kf_fuzz_${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests")
+    target_compile_options(kf_fuzz_${name} PRIVATE ${KF_WARNINGS} ${kf_fuzz_cov})
+    target_link_options(kf_fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(kf_fuzz_${name} PRIVATE kf_${lib})
+    add_dependencies(kf_fuzz kf_fuzz_${name})
+    string(APPEND kf_fuzz_names "${name}\n")
+  endforeach()
+  # What this build made, for scripts/fuzz.sh.
+  file(WRITE "${CMAKE_BINARY_DIR}/fuzz_targets.txt" "${kf_fuzz_names}")
 elseif(KF_FUZZ)
   message(WARNING "KF_FUZZ needs clang (CC=clang CXX=clang++): the fuzz targets are not built")
 endif()

@@ -1,6 +1,8 @@
 // CSV text to rows of fields: "," between fields, line ends between rows,
 // double quotes around a field that holds commas, quotes or line ends, and a
-// quote inside a quoted field written twice.
+// quote inside a quoted field written twice. Spaces and tabs around an
+// unquoted field are dropped (quotes keep them), and lines holding nothing
+// else are skipped.
 #pragma once
 
 #include <string>

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <string>
 
 #include "engine/log.h"
 #include "engine/object.h"
@@ -20,7 +21,10 @@ public:
     // The model written as JSON and read back as a map; nothing on failure.
     std::optional<nlohmann::json> ToADictionary() const {
         try {
-            nlohmann::json j = nlohmann::json::parse(nlohmann::json(static_cast<const T&>(*this)).dump());
+            // Text that is not UTF-8 is written replaced rather than failing the copy.
+            std::string text = nlohmann::json(static_cast<const T&>(*this))
+                                   .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+            nlohmann::json j = nlohmann::json::parse(text);
             if (!j.is_object()) throw std::runtime_error("the model is not written as a JSON object");
             return j;
         } catch (const std::exception& e) {

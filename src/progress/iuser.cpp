@@ -82,6 +82,22 @@ namespace {
 
 using Json = nlohmann::json;
 
+// Record text can come from outside the JSON reader (the old form, the
+// catalogue) with bytes that are not UTF-8; written with those replaced, the
+// record always saves instead of throwing.
+template <typename J>
+std::string Dump(const J& j) {
+    return j.dump(-1, ' ', false, J::error_handler_t::replace);
+}
+
+// Invalid sequences become U+FFFD, so the text can enter the record.
+std::string ValidUtf8(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (uint32_t codepoint : Utf8Decode(s)) Utf8Append(out, codepoint);
+    return out;
+}
+
 const Json* Member(const Json& j, const char* key) {
     auto it = j.find(key);
     return it == j.end() || it->is_null() ? nullptr : &*it;
@@ -113,7 +129,7 @@ bool ReadInt(const Json& v, int32_t& out) {
 // Reads every known key that is present into `user`; a value that does not
 // fit its field leaves the field alone and adds a line to `problems`.
 void ReadFields(const Json& j, IUser& user, std::vector<std::string>& problems) {
-    auto bad = [&](const std::string& what, const Json& v) { problems.push_back(fmt::format("{} = {}", what, v.dump())); };
+    auto bad = [&](const std::string& what, const Json& v) { problems.push_back(fmt::format("{} = {}", what, Dump(v))); };
     auto readInt = [&](const char* key, int32_t& field) {
         if (const Json* v = Member(j, key))
             if (!ReadInt(*v, field)) bad(key, *v);
@@ -247,7 +263,7 @@ void from_json(const nlohmann::json& j, IUser::SongRecord& r) {
 std::string IUser::ToJson() const {
     nlohmann::ordered_json j;
     WriteUser(j, *this);
-    return j.dump();
+    return Dump(j);
 }
 
 UserReadResult IUser::FromJson(std::string_view text) {
@@ -286,7 +302,7 @@ std::optional<IUser> IUser::ParseFromUserOldDataVersion(const std::string& data,
         if (!v) return fail(fmt::format("field {} is not an integer: \"{}\"", i, f[i]));
         *ints[i] = *v;
     }
-    user.LastSongID = f[5];
+    user.LastSongID = ValidUtf8(f[5]);
     double* decimals[] = {&user.BestScore, &user.BestBeginnerChallenge, &user.BestSkilledChallenge,
                           &user.BestMasterChallenge};
     for (size_t i = 0; i < 4; ++i) {
@@ -307,14 +323,15 @@ std::optional<IUser> IUser::ParseFromUserOldDataVersion(const std::string& data,
             if (!level || !score) return fail(fmt::format("played song \"{}\" has a bad level or score", entry));
             SongTable::RowPtr row = table->FindByID(parts[0]);
             if (!row) return fail(fmt::format("played song \"{}\" is not in the catalogue", parts[0]));
+            std::string id = ValidUtf8(parts[0]);
             // A paid song with a result was bought: it stays unlocked.
-            if (row->LevelToUnlock <= 0) AppendOnce(user.UnlockSongs, parts[0]);
-            if (*level > 0 || *score > 0) user.SongRecords.push_back({parts[0], *level, *score});
+            if (row->LevelToUnlock <= 0) AppendOnce(user.UnlockSongs, id);
+            if (*level > 0 || *score > 0) user.SongRecords.push_back({id, *level, *score});
         }
     }
     if (!f[11].empty())
         for (const std::string& id : Split(f[11], '|'))
-            if (!id.empty()) AppendOnce(user.FavouriteSongIDs, id);
+            if (!id.empty()) AppendOnce(user.FavouriteSongIDs, ValidUtf8(id));
     return user;
 }
 

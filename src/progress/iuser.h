@@ -77,10 +77,12 @@ public:
     static IUser GenerateDefaultUser();
 
     // The old comma form; nothing (logged) when any part of it fails. Needs
-    // the catalogue, to tell paid songs. `why` says what failed.
+    // the catalogue, to tell paid songs. `why` says what failed. Bytes of its
+    // texts that are not UTF-8 become U+FFFD.
     static std::optional<IUser> ParseFromUserOldDataVersion(const std::string& data, std::string* why = nullptr);
 
-    // The persisted JSON text.
+    // The persisted JSON text; never throws (bytes that are not UTF-8 are
+    // written as U+FFFD).
     std::string ToJson() const;
 
     // Reads a stored record. Keys match fields by name, other keys are

@@ -1,11 +1,9 @@
-// The inputs the sheet fuzzer kept, replayed: each must still load (or be
-// refused) with every check of the fuzz target holding.
+// The inputs the sheet and MIDI fuzzers kept, replayed: each must still load
+// (or be refused) with every check of its fuzz target holding.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
+#include "fuzz/corpus.h"
+#include "fuzz/midi_fuzz_input.h"
 #include "fuzz/sheet_fuzz_input.h"
 #include "song/song_test_support.h"
 
@@ -16,15 +14,15 @@ namespace {
 using FuzzCorpus = song_test::SongTest;
 
 TEST_F(FuzzCorpus, SheetInputsStillPass) {
-    const auto corpus = song_test::GameAssets().parent_path() / "tests" / "fuzz" / "corpus";
-    size_t inputs = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(fuzz::ExerciseSheet(data), "") << entry.path();
-        ++inputs;
-    }
-    EXPECT_GT(inputs, 0u);
+    auto inputs = fuzz::Corpus("sheet");
+    EXPECT_FALSE(inputs.empty());
+    for (const auto& input : inputs) EXPECT_EQ(fuzz::ExerciseSheet(input.data), "") << input.path;
+}
+
+TEST_F(FuzzCorpus, MidiInputsStillPass) {
+    auto inputs = fuzz::Corpus("midi");
+    EXPECT_FALSE(inputs.empty());
+    for (const auto& input : inputs) EXPECT_EQ(fuzz::ExerciseMidi(input.data), "") << input.path;
 }
 
 }  // namespace

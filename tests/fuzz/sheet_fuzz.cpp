@@ -1,11 +1,7 @@
-// libFuzzer target for the sheet loader (built with -DKF_FUZZ=ON by clang;
-// see scripts/fuzz-sheets.sh).
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-
+// libFuzzer target for the sheet loader (see scripts/fuzz.sh).
 #include "engine/log.h"
 #include "engine/resources.h"
+#include "fuzz/fuzz_main.h"
 #include "fuzz/sheet_fuzz_input.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -19,10 +15,5 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::string failed = kf::fuzz::ExerciseSheet({reinterpret_cast<const char*>(data), size});
-    if (!failed.empty()) {
-        std::fprintf(stderr, "sheet fuzz: %s\n", failed.c_str());
-        std::abort();
-    }
-    return 0;
+    return kf::fuzz::Report("sheet", kf::fuzz::ExerciseSheet(kf::fuzz::Text(data, size)));
 }
