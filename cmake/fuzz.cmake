@@ -5,11 +5,8 @@
 # such a build (build/fuzz) and runs a target; ./test builds them all there
 # and replays every corpus through them, so they always compile.
 option(KF_FUZZ "Build the libFuzzer targets (clang only)" OFF)
-# Off for now: the sheet and MIDI targets link kf_authoring, and clang 14
-# rejects src/authoring/midi_import.cpp (a lambda captures a structured
-# binding, which clang accepts only from 16 on). Set to ON once that file
-# compiles with clang; kf_tests_authoring replays their corpora meanwhile.
-set(KF_FUZZ_AUTHORING OFF)
+# The sheet and MIDI targets link kf_authoring.
+set(KF_FUZZ_AUTHORING ON)
 if(KF_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES Clang)
   # Coverage of the code under test, not only of the targets themselves, and
   # of that code alone: edges inside the JSON library would swell the corpus.

@@ -234,7 +234,8 @@ std::string WriteSheet(const Voices& voices, const Layout& layout, int baseBpm, 
     if (stats.movedInRuns)
         report.Note(fmt::format("{} note starts inside runs were moved to the nearest step of their run",
                                 stats.movedInRuns));
-    return sheet.dump(2) + "\n";
+    // The name comes from a file name, which need not be UTF-8.
+    return sheet.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace midi_import

@@ -498,3 +498,11 @@ TEST_F(MidiImportTest, ATuneWrittenInAbcImportsWithoutAWarning) {
 }
 
 }  // namespace
+
+// The sheet's name comes from the file's name, which need not be UTF-8.
+TEST_F(MidiImportTest, ANameThatIsNotUtf8IsWrittenWithReplacements) {
+    MidiImportOptions options;
+    options.name = "ode\xff";
+    Imported got = Import(Smf(1, Tune()), options);
+    EXPECT_EQ(got.sheet["name"], "ode\xEF\xBF\xBD");
+}
