@@ -12,11 +12,11 @@ namespace kf {
 
 namespace {
 
-constexpr Vec2 kSlotSize{176, 58};
+constexpr Vec2 kSlotSize{168, 56};
 constexpr float kAvatarSize = 44;
-constexpr float kColumnX = 228;    // from the screen's centre
+constexpr float kColumnX = 222;    // from the screen's centre
 constexpr float kFirstRowY = -93;  // from the top: below the progress bar
-constexpr float kRowStep = 66;
+constexpr float kRowStep = 63;
 
 constexpr Color kSlotColour = Color::Rgba8(22, 26, 40, 200);
 constexpr Color kMineTop = Color::Rgba8(58, 140, 240, 235);

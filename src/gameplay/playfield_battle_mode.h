@@ -57,10 +57,14 @@ public:
     // opened from.
     virtual void OpenResultPanel(bool won);
 
+    // One step of an opponent's score routine: about `pace` times the tiles
+    // the board passed in `lastWait` seconds, plus a little noise (1 to 3
+    // while the board stands still); then the next step is scheduled.
+    void ScoreStep(const OLUserPtr& user, float pace, float lastWait);
+
 private:
     void SetupParticipants();
     void StartScoreRoutine(const OLUserPtr& user);
-    void ScoreStep(const OLUserPtr& user, float pace, float lastWait);
     void StartDropOut(const OLUserPtr& user, float after);
     void StartCountdown();
     void SetGoValue(int value);

@@ -147,7 +147,7 @@ GameUIOLRoom* GameUIOLRoom::Open(World& world) {
         room->Slots.push_back(slot);
     }
 
-    Label* waiting = AddText(panel, "WaitingText", {0, -230}, {520, 56}, 34, kText, Label::Font::Bold);
+    Label* waiting = AddText(panel, "WaitingText", {0, -262}, {520, 56}, 34, kText, Label::Font::Bold);
     room->WaitingText = Localise(waiting, "battle_room_starting");
 
     GameObject* cancel = panel->CreateChild("CancelButton");
