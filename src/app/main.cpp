@@ -72,7 +72,8 @@ void Usage(std::FILE* to) {
                  "    --miss-after N       stop tapping after N tiles, so the run ends with a miss\n"
                  "    --mode play|beginner|skilled|master|battle   the kind of run (default: play); a\n"
                  "                         challenge plays --song or its level's next song, a battle\n"
-                 "                         opens the waiting room and draws its own song\n"
+                 "                         opens the waiting room and draws its own song (one the\n"
+                 "                         player cannot win goes on until --miss-after or --until)\n"
                  "  --step SECONDS         headless fixed step (default 1/120)\n"
                  "  --help                 this text\n");
 }

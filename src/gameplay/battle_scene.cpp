@@ -15,8 +15,8 @@ void AddBattleParts(const PlayScene& scene) {
     GameObject* layer = scene.effects->gameObject();
     board->TheOLBar = OLBar::Create(layer->world(), layer, Constant::ONLINE_MAX_USERS);
 
-    // The countdown sits on a dark pill above the start row, where the eye
-    // already is, and reads on the light board.
+    // The countdown sits on a blue pill above the start row, where the eye
+    // already is; blue reads on the light board and on the dark tiles alike.
     GameObject* pill = layer->CreateChild("GoText");
     pill->SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
     pill->SetAnchoredPosition({0, 40});
@@ -24,7 +24,9 @@ void AddBattleParts(const PlayScene& scene) {
     auto* bg = pill->AddComponent<Image>();
     bg->shape = Image::Shape::RoundedRect;
     bg->cornerRadius = 38;
-    bg->color = Color::Rgba8(22, 26, 40, 215);
+    bg->gradient = true;
+    bg->color = Color::Rgba8(58, 140, 240, 240);
+    bg->gradientBottom = Color::Rgba8(30, 92, 200, 240);
     bg->raycastTarget = false;
     // The text on the pill's own object (drawn after its picture), so the
     // board shows and hides both as one.
