@@ -24,10 +24,14 @@
 #include "gameplay/autoplayer.h"
 #include "gameplay/play_scenes.h"
 #include "gameplay/playfield.h"
+#include "gameplay/playfield_battle_mode.h"
+#include "gameplay/playfield_challenge_mode.h"
+#include "progress/iuser.h"
 #include "progress/lc_data_manager.h"
 #include "song/music_rs_manager.h"
 #include "sound/song_player.h"
 #include "ui/game_ui_intro.h"
+#include "ui/game_ui_ol_room.h"
 
 namespace {
 
@@ -45,6 +49,9 @@ struct Options {
     enum class Until { Over, FirstPass, BonusEnd, Seconds } until = Until::Over;
     double untilSeconds = 0;
     long missAfter = -1;
+    // --mode: the play mode, a challenge level, or a battle (through its
+    // waiting room).
+    kf::GameMode mode = kf::GameMode::PlayMode;
     double step = 0;  // headless fixed step in seconds; 0: 1/120
 };
 
@@ -63,6 +70,10 @@ void Usage(std::FILE* to) {
                  "    --sheet FILE         a sheet file instead, played as a play-mode run\n"
                  "    --until first-pass|bonus-end|seconds:N   when to stop (default: the run's end)\n"
                  "    --miss-after N       stop tapping after N tiles, so the run ends with a miss\n"
+                 "    --mode play|beginner|skilled|master|battle   the kind of run (default: play); a\n"
+                 "                         challenge plays --song or its level's next song, a battle\n"
+                 "                         opens the waiting room and draws its own song (one the\n"
+                 "                         player cannot win goes on until --miss-after or --until)\n"
                  "  --step SECONDS         headless fixed step (default 1/120)\n"
                  "  --help                 this text\n");
 }
@@ -117,6 +128,23 @@ std::optional<Options> Parse(int argc, char** argv, int* exitCode) {
         } else if (a == "--miss-after" && hasValue && ParseLong(argv[i + 1], 0, &v)) {
             o.missAfter = v;
             ++i;
+        } else if (a == "--mode" && hasValue) {
+            std::string_view m = argv[++i];
+            if (m == "play") {
+                o.mode = kf::GameMode::PlayMode;
+            } else if (m == "beginner") {
+                o.mode = kf::GameMode::BeginnerMode;
+            } else if (m == "skilled") {
+                o.mode = kf::GameMode::SkilledMode;
+            } else if (m == "master") {
+                o.mode = kf::GameMode::MasterMode;
+            } else if (m == "battle") {
+                o.mode = kf::GameMode::BattleMode;
+            } else {
+                std::fprintf(stderr, "keyfall: --mode takes play, beginner, skilled, master or battle\n");
+                *exitCode = 2;
+                return std::nullopt;
+            }
         } else if (a == "--until" && hasValue) {
             std::string_view u = argv[++i];
             if (u == "first-pass") {
@@ -141,6 +169,11 @@ std::optional<Options> Parse(int argc, char** argv, int* exitCode) {
             return std::nullopt;
         }
     }
+    if (o.mode == kf::GameMode::BattleMode && (!o.song.empty() || !o.sheet.empty())) {
+        std::fprintf(stderr, "keyfall: a battle draws its own song: --song and --sheet do not go with --mode battle\n");
+        *exitCode = 2;
+        return std::nullopt;
+    }
     return o;
 }
 
@@ -162,6 +195,27 @@ bool StartGame(kf::Engine& engine, const Options& o) {
     }
     // Straight onto the board: the managers the loading scene would make
     // are made on first use.
+    if (o.mode == kf::GameMode::BattleMode) {
+        // Through the waiting room, which loads the battle when it fills;
+        // the player's fingers go along.
+        engine.world().LoadSceneNow(kf::kSceneMenu);
+        kf::GameUIOLRoom::Open(engine.world());
+        kf::GameObject* fingers = engine.world().Create("Autoplayer");
+        engine.world().DontDestroyOnLoad(fingers);
+        fingers->AddComponent<kf::Autoplayer>()->missAfter = int(o.missAfter);
+        return true;
+    }
+    std::string songID = o.song;
+    const bool challenge = kf::Playfield_ChallengeMode::SpeedScaleAlpha(o.mode) > 0;
+    if (challenge && o.song.empty() && o.sheet.empty()) {
+        // The song the level's next run would play.
+        auto row = kf::Playfield_ChallengeMode::NextChallengeSong(o.mode);
+        if (!row) {
+            std::fprintf(stderr, "keyfall: the catalogue has no song for this challenge\n");
+            return false;
+        }
+        songID = row->SongID;
+    }
     if (!o.sheet.empty()) {
         std::string why;
         auto text = kf::ReadRegularFile(o.sheet, kf::SongParser::kMaxSheetBytes, why);
@@ -175,25 +229,25 @@ bool StartGame(kf::Engine& engine, const Options& o) {
             return false;
         }
         kf::Playfield::SHEET_OVERRIDE = song;
-    } else if (!o.song.empty()) {
+    } else if (!songID.empty()) {
         // The board would only warn and go back to the menu; a run asked for
         // on the command line says why it cannot start instead.
         auto* data = kf::LCDataManager::Instance();
-        auto row = data ? data->SongTable()->FindByID(o.song) : nullptr;
+        auto row = data ? data->SongTable()->FindByID(songID) : nullptr;
         if (!row) {
-            std::fprintf(stderr, "keyfall: no song with id \"%s\" in the catalogue\n", o.song.c_str());
+            std::fprintf(stderr, "keyfall: no song with id \"%s\" in the catalogue\n", songID.c_str());
             return false;
         }
         auto* sheets = kf::MusicRSManager::Instance();
         if (!sheets || !sheets->ParsedSongByFileName(row->SongFile)) {
             std::fprintf(stderr, "keyfall: the sheet \"%s\" of song %s does not load\n", row->SongFile.c_str(),
-                         o.song.c_str());
+                         songID.c_str());
             return false;
         }
     }
-    kf::Playfield::SONGID = o.song;
-    kf::Playfield::GAMEMODE = kf::GameMode::PlayMode;
-    engine.world().LoadSceneNow(kf::kScenePlayMode);
+    kf::Playfield::SONGID = songID;
+    kf::Playfield::GAMEMODE = o.mode;
+    engine.world().LoadSceneNow(challenge ? kf::kSceneChallengeMode : kf::kScenePlayMode);
     auto* player = engine.world().Create("Autoplayer")->AddComponent<kf::Autoplayer>();
     player->missAfter = int(o.missAfter);
     return true;
@@ -239,12 +293,25 @@ int RunAutoplay(kf::HeadlessRunner& runner, const Options& o) {
     kf::Playfield* board = kf::Playfield::Instance();
     int state = 0, score = 0, passed = 0, paragraphs = 0, tiles = 0;
     float exp = 0;
+    bool sawBoard = board != nullptr;
+    std::optional<double> tps;  // a challenge's recorded result
+    bool newBest = false, won = false;
     ScreenshotTaker shots;
     for (long n = 0; n < maxFrames && !engine.QuitRequested(); ++n) {
         runner.Step();
         shots.TakeDue(runner);
         board = kf::Playfield::Instance();
-        if (!board) break;  // the run left the board (back to the menu)
+        if (!board) {
+            if (sawBoard) break;  // the run left the board (back to the menu)
+            continue;             // a battle's waiting room is still filling
+        }
+        sawBoard = true;
+        if (auto* c = dynamic_cast<kf::Playfield_ChallengeMode*>(board); c && c->HasResult) {
+            tps = c->ResultTPS;
+            newBest = c->ResultNewBest;
+        }
+        if (auto* b = dynamic_cast<kf::Playfield_BattleMode*>(board); b && b->Me)
+            won = b->Me->CurrentState == kf::OLUserState::Win;
         song = kf::Playfield::SONGID;
         state = int(board->CurrentState);
         score = board->UserScore;
@@ -263,6 +330,7 @@ int RunAutoplay(kf::HeadlessRunner& runner, const Options& o) {
         if (o.until == Options::Until::Seconds && t >= o.untilSeconds) break;
         if (overAt >= 0 && t - overAt > 2.0) break;  // the end flow has had its time
     }
+    missed = missed && !won;  // a won battle ends the board without a miss
     std::string title = song;
     if (auto* data = kf::LCDataManager::InstanceIfExists())
         if (auto row = data->SongTable()->FindByID(song)) title = row->SongName;
@@ -276,6 +344,12 @@ int RunAutoplay(kf::HeadlessRunner& runner, const Options& o) {
         {"exp", std::round(double(exp) * 1000) / 1000},
         {"missed", missed},     {"seconds", std::round(engine.time().time() * 1000) / 1000},
     };
+    if (kf::Playfield_ChallengeMode::SpeedScaleAlpha(o.mode) > 0) {
+        // The result as recorded: three decimals; none before the end flow.
+        summary["tps"] = tps ? nlohmann::ordered_json(kf::RoundToThreeDecimals(*tps)) : nlohmann::ordered_json();
+        summary["newBest"] = newBest;
+    }
+    if (o.mode == kf::GameMode::BattleMode) summary["won"] = won;
     std::printf("%s\n", summary.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
     return 0;
 }

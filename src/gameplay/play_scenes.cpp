@@ -4,6 +4,9 @@
 #include "gameplay/board_look.h"
 #include "gameplay/game_effect.h"
 #include "gameplay/piano_tiles.h"
+#include "gameplay/battle_scene.h"
+#include "gameplay/playfield_battle_mode.h"
+#include "gameplay/playfield_challenge_mode.h"
 #include "gameplay/playfield_play_mode.h"
 #include "dressing/background_animator.h"
 
@@ -46,6 +49,10 @@ PlayScene BuildPlayScene(World& world, const std::string& sceneName, const Board
 void RegisterPlayScenes(World& world) {
     // The board alone until the play mode's controller takes its place.
     world.RegisterScene(kScenePlayMode, [](World& w) { BuildPlayScene<Playfield_PlayMode>(w, kScenePlayMode); });
+    world.RegisterScene(kSceneChallengeMode,
+                        [](World& w) { BuildPlayScene<Playfield_ChallengeMode>(w, kSceneChallengeMode); });
+    world.RegisterScene(kSceneBattleMode,
+                        [](World& w) { AddBattleParts(BuildPlayScene<Playfield_BattleMode>(w, kSceneBattleMode)); });
 }
 
 }  // namespace kf

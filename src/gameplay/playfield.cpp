@@ -11,6 +11,7 @@
 #include "gameplay/breaks.h"
 #include "gameplay/g_input_manager.h"
 #include "gameplay/game_effect.h"
+#include "gameplay/ol_user_manager.h"
 #include "gameplay/piano_tiles.h"
 #include "i18n/nlang.h"
 #include "constants/constant.h"
@@ -65,6 +66,7 @@ void Playfield::Awake() {
     if (auto* m = SoundManager::Instance()) m->Init();
     if (auto* m = LCDataManager::Instance()) m->Init();
     if (auto* m = UserDataManager::Instance()) m->Init();
+    if (auto* m = OLUserManager::Instance()) m->Init();
     if (auto* m = NLANG::Instance()) m->Init();
     engine.time().SetTargetFrameRate(Constant::APPLICATION_FRAME_RATE);
 }
@@ -311,6 +313,29 @@ void Playfield::SetScrollDownVelocity(float velocity) {
 
 void Playfield::SetAllTilesInteractive(bool interactive) {
     for (PianoTile* tile : CurrentPianoTiles) tile->SetUserInteractive(interactive);
+}
+
+void Playfield::ShowProgressOfPeriod(float periodStick, bool lastTile) {
+    float span = SongEndPeriod - SongStartPeriod;
+    float p = span > 0 ? std::clamp((periodStick - SongStartPeriod) / span, 0.f, 1.f) : 0.f;
+    GameEffect* fx = Effects();
+    ProcessBar* bar = fx ? fx->TheProcessBar : nullptr;
+    if (!bar) return;
+    bar->_current_percent = std::max(bar->_current_percent, p);
+    bar->_target_length = p * bar->max_length;
+    if (lastTile && CurrentSong && !CurrentSong->Paragraphs.empty()) {
+        // Before the first marker has passed there is no paragraph to
+        // light: -1 lights nothing, where wrapping would light the last.
+        int n = static_cast<int>(CurrentSong->Paragraphs.size());
+        bar->DoOpenForItemIndex(ParagraphStt >= 1 ? (ParagraphStt - 1) % n : -1);
+    }
+}
+
+void Playfield::ScheduleNextPassOfSong(float fromPeriod, ProcessBarStarType marks) {
+    if (!CurrentSong) return;
+    ScheduleGScoreWithSong(*CurrentSong, fromPeriod);
+    for (int i = 0; i < Constant::MAX_TILE_IN_PLAYSCENE; ++i) PushTile();
+    if (GameEffect* fx = Effects(); fx && fx->TheProcessBar) fx->TheProcessBar->SetupForSong(*CurrentSong, marks);
 }
 
 // --- the end of a run ---

@@ -23,6 +23,7 @@ namespace kf {
 enum class GameMode { Unknown = 0, PlayMode = 1, SkilledMode = 2, MasterMode = 3, BeginnerMode = 4, BattleMode = 5 };
 enum class GameState { Unknown = 0, Waiting = 1, Playing = 2, Resting = 3, WaitingToReborn = 4, Over = 5 };
 enum class GiftType { UNKNOWN = 0, RANDOM = 1, MUSIC_SMALL = 2, MUSIC_BIG = 3, DIAMOND = 4 };
+enum class ProcessBarStarType;
 
 class GameEffect;
 class PianoTile;
@@ -224,6 +225,13 @@ public:
 
     // --- helpers for the modes ---
     void SetAllTilesInteractive(bool interactive);
+    // The progress bar after a finished period: the fill grows to the
+    // period's place in the pass, and the last tile of a paragraph lights
+    // its mark.
+    void ShowProgressOfPeriod(float periodStick, bool lastTile);
+    // Another pass of the song from `fromPeriod`: its tiles, and the
+    // progress bar reset with `marks`.
+    void ScheduleNextPassOfSong(float fromPeriod, ProcessBarStarType marks);
     // y of a child of NodeContainer in the board's own rectangle.
     float BoardY(const GameObject* onContainer) const;
     // The scene's effects layer, if it has one.

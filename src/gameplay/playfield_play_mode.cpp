@@ -48,10 +48,7 @@ void Playfield_PlayMode::ScheduleNextPass(float fromPeriod, int markType) {
     if (!CurrentSong || CurrentSong->Paragraphs.empty()) return;
     SetScrollDownVelocity(PERIOD_LENGTH / CurrentSong->BeatBaseTime / CurrentSong->Paragraphs.front().BaseBeats);
     SetupSpeedScale(CalculateSpeedScaleDueToParagraphStt(ParagraphStt + 1), true);
-    ScheduleGScoreWithSong(*CurrentSong, fromPeriod);
-    for (int i = 0; i < Constant::MAX_TILE_IN_PLAYSCENE; ++i) PushTile();
-    if (GameEffect* fx = Effects(); fx && fx->TheProcessBar)
-        fx->TheProcessBar->SetupForSong(*CurrentSong, static_cast<ProcessBarStarType>(markType));
+    ScheduleNextPassOfSong(fromPeriod, static_cast<ProcessBarStarType>(markType));
 }
 
 void Playfield_PlayMode::HandleSongBreaker(BreakSong* breaker) {
@@ -97,19 +94,7 @@ void Playfield_PlayMode::UserGetScore(int score) {
 }
 
 void Playfield_PlayMode::UserFinishPeriod(float periodStick, bool lastTile) {
-    float span = SongEndPeriod - SongStartPeriod;
-    float p = span > 0 ? std::clamp((periodStick - SongStartPeriod) / span, 0.f, 1.f) : 0.f;
-    GameEffect* fx = Effects();
-    if (ProcessBar* bar = fx ? fx->TheProcessBar : nullptr) {
-        bar->_current_percent = std::max(bar->_current_percent, p);
-        bar->_target_length = p * bar->max_length;
-        if (lastTile && CurrentSong && !CurrentSong->Paragraphs.empty()) {
-            // Before the first marker has passed there is no paragraph to
-            // light: -1 lights nothing, where wrapping would light the last.
-            int n = static_cast<int>(CurrentSong->Paragraphs.size());
-            bar->DoOpenForItemIndex(ParagraphStt >= 1 ? (ParagraphStt - 1) % n : -1);
-        }
-    }
+    ShowProgressOfPeriod(periodStick, lastTile);
     LastFinishedPeriod = periodStick;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/random.h"
+#include "progress/ol_user.h"
 #include "progress/song_table.h"
 
 namespace kf {
@@ -46,6 +47,10 @@ public:
         return result;
     }
     static std::vector<int> RandomSelectedIntFromList(const std::vector<int>* list, int num) {
+        return RandomSelectedFromList(list, num);
+    }
+    // Participants are told apart by identity, not by name.
+    static OLUserList RandomSelectedOLUserFromList(const OLUserList* list, int num) {
         return RandomSelectedFromList(list, num);
     }
 

@@ -1,6 +1,7 @@
 #include "progress/user_data_manager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -25,6 +26,12 @@ int32_t AddClamped(int32_t current, int64_t change) {
 
 bool UserPlayChallenge(double& best, double tps) {
     double rounded = RoundToThreeDecimals(tps);
+    // An infinite speed (a run of no length) would be written as JSON null
+    // and read back as 0: it is no result at all.
+    if (!std::isfinite(rounded)) {
+        log::Warning("[UserDataManager] A challenge result of {} is not a speed; the best stays {}", tps, best);
+        return false;
+    }
     if (!(rounded > best)) return false;
     best = rounded;
     return true;

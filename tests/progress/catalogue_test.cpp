@@ -156,4 +156,23 @@ TEST(GMath, RandomSelection) {
     EXPECT_EQ(GMath::RandomSelectedIntFromList(&values, 9), values);
     EXPECT_TRUE(GMath::RandomSelectedIntFromList(&values, 0).empty());
     EXPECT_TRUE(GMath::RandomSelectedIntFromList(nullptr, 2).empty());
+
+    // Opponents are told apart by who they are, not by name: two of the
+    // same name are two picks.
+    auto a = OLUser::ParseFromStringData("Ana|https://avatars.test/1.png");
+    auto b = OLUser::ParseFromStringData("Ana");
+    auto c = OLUser::ParseFromStringData("Ben|");
+    EXPECT_EQ(a->OLAvatarURL, "https://avatars.test/1.png");
+    EXPECT_EQ(b->OLAvatarURL, "");
+    EXPECT_FALSE(a->IsMe);
+    EXPECT_EQ(a->CurrentState, OLUserState::Unknown);
+    OLUserList users = {a, b, c};
+    for (int round = 0; round < 50; ++round) {
+        OLUserList two = GMath::RandomSelectedOLUserFromList(&users, 2);
+        ASSERT_EQ(two.size(), 2u);
+        EXPECT_NE(two[0], two[1]);
+    }
+    EXPECT_EQ(GMath::RandomSelectedOLUserFromList(&users, 5), users);
+    EXPECT_TRUE(GMath::RandomSelectedOLUserFromList(&users, 0).empty());
+    EXPECT_TRUE(GMath::RandomSelectedOLUserFromList(nullptr, 1).empty());
 }

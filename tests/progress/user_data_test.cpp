@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <climits>
 #include <fstream>
 #include <functional>
@@ -363,6 +364,20 @@ TEST_F(RecordFixture, ChallengeBestsAndWorldRecords) {
     EXPECT_EQ(m.LocalSkilledWorldRecord(), 21.934) << "21.9345 rounds to 21.934, not above the world record";
     EXPECT_TRUE(m.UserPlayMasterChallenge(30.0004));
     EXPECT_EQ(m.LocalMasterWorldRecord(), 30.0);
+
+    // A speed that is no number is never kept: stored, it would be written
+    // as null and read back as 0.
+    for (double bad : {HUGE_VAL, -HUGE_VAL, std::nan("")}) {
+        EXPECT_FALSE(m.UserPlayMasterChallenge(bad)) << bad;
+        EXPECT_FALSE(m.UserPlayBeginnerChallenge(bad)) << bad;
+    }
+    EXPECT_EQ(m.CurrentUser.BestMasterChallenge, 30.0);
+    EXPECT_EQ(m.CurrentUser.BestBeginnerChallenge, 5.125);
+    m.SaveUserData();
+    UserReadResult back = IUser::FromJson(Engine::Get().prefs().GetString(UserDataManager::USER_DATA_KEY_NEW));
+    ASSERT_TRUE(back.parsed);
+    EXPECT_TRUE(back.problems.empty());
+    EXPECT_EQ(back.user.BestMasterChallenge, 30.0);
 }
 
 TEST_F(RecordFixture, ListenersMayChangeTheListDuringABroadcast) {
