@@ -155,6 +155,7 @@ void SdlRenderer::BeginFrame() {
     float ppu = float(width_) / 640.f;
     view_ = {ppu, 0, 0, -ppu, float(width_) / 2.f, float(height_) / 2.f};
     clips_.clear();
+    if (recorded_) recorded_->clear();
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
@@ -179,6 +180,14 @@ bool SdlRenderer::Visible(const SDL_FRect& b) const {
                                     : SDL_FRect{float(clips_.back().x), float(clips_.back().y),
                                                 float(clips_.back().w), float(clips_.back().h)};
     return b.x < area.x + area.w && b.x + b.w > area.x && b.y < area.y + area.h && b.y + b.h > area.y;
+}
+
+void SdlRenderer::Record(const SDL_FRect& b, SDL_Color color) {
+    SDL_Rect r{int(std::lround(b.x)), int(std::lround(b.y)), int(std::lround(b.x + b.w)), int(std::lround(b.y + b.h))};
+    r.w -= r.x, r.h -= r.y;
+    SDL_Rect area = clips_.empty() ? SDL_Rect{0, 0, width_, height_} : clips_.back();
+    SDL_Rect shown = Intersect(r, area);
+    if (shown.w > 0 && shown.h > 0) recorded_->push_back({shown, color});
 }
 
 void SdlRenderer::Node(const GameObject* o, const Affine& parent) {
@@ -252,6 +261,7 @@ void SdlRenderer::DrawImage(const Image& img, const Rect& rect, const Affine& m)
         return;
     }
     ++stats_.images;
+    if (recorded_) Record(bounds, ToSdl(img.color));
     const Picture* pic = img.sprite.empty() ? nullptr : PictureOf(img.sprite);
     SDL_Texture* tex = pic ? pic->texture : nullptr;
     bool plainRect = img.shape == Image::Shape::Rect || (img.shape == Image::Shape::RoundedRect && img.cornerRadius <= 0);
@@ -350,6 +360,10 @@ void SdlRenderer::DrawLabel(const Label& label, const Rect& rect, const Affine& 
     if (!e || !e->texture) return;
     float x = (boxW - float(e->w)) * ha, y = (boxH - float(e->h)) * va;  // from the box's top left
     uint8_t alpha = Channel(label.color.a);
+    if (recorded_) {
+        SDL_FRect text = p.aligned ? SDL_FRect{p.l + x, p.t + y, float(e->w), float(e->h)} : b;
+        Record(text, ToSdl(label.color));
+    }
     if (p.aligned) {
         SDL_Rect dst{int(p.l + std::round(x)), int(p.t + std::round(y)), e->w, e->h};
         SDL_SetTextureColorMod(e->texture, 255, 255, 255);

@@ -54,6 +54,16 @@ public:
     TextSystem& Text() { return text_; }
     SDL_Renderer* Target() const { return renderer_; }
 
+    // What one drawn graphic covers on screen: its pixel bounds within the
+    // clip in force and its colour. Benchmarks replay these as plain filled
+    // rectangles, the floor a frame is measured against.
+    struct DrawnRect {
+        SDL_Rect rect;
+        SDL_Color color;
+    };
+    // While set, every graphic drawn appends to `out` (cleared each frame).
+    void RecordDrawnRects(std::vector<DrawnRect>* out) { recorded_ = out; }
+
     // Text textures kept at most; the least recently drawn go first.
     void SetTextCacheBudget(size_t bytes) { textBudget_ = bytes; }
     size_t TextCacheEntries() const { return textCache_.size(); }
@@ -80,6 +90,7 @@ private:
     void Geometry(SDL_Texture* texture);
     bool Visible(const SDL_FRect& bounds) const;
     void EvictText();
+    void Record(const SDL_FRect& bounds, SDL_Color color);
 
     SDL_Renderer* renderer_;
     const Resources* resources_;
@@ -95,6 +106,7 @@ private:
     size_t textBudget_ = size_t(48) << 20;
     uint64_t frame_ = 0;
     Stats stats_;
+    std::vector<DrawnRect>* recorded_ = nullptr;
     // Scratch buffers reused across draws.
     std::vector<Vec2> outline_, clipped_;
     std::vector<SDL_Vertex> vertices_;
