@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "engine/log.h"
 #include "engine/world.h"
@@ -205,25 +206,35 @@ Rect GameObject::ParentRect() const {
 }
 
 Vec2 GameObject::Size() const {
-    Rect pr = ParentRect();
-    return {sizeDelta_.x + pr.w * (anchorMax_.x - anchorMin_.x), sizeDelta_.y + pr.h * (anchorMax_.y - anchorMin_.y)};
+    Rect r = LocalRectIn(ParentRect());
+    return {r.w, r.h};
 }
 
-Rect GameObject::LocalRect() const {
-    Vec2 s = Size();
+Rect GameObject::LocalRect() const { return LocalRectIn(ParentRect()); }
+
+Rect GameObject::LocalRectIn(const Rect& pr) const {
+    Vec2 s{sizeDelta_.x + pr.w * (anchorMax_.x - anchorMin_.x), sizeDelta_.y + pr.h * (anchorMax_.y - anchorMin_.y)};
     return {-pivot_.x * s.x, -pivot_.y * s.y, s.x, s.y};
+}
+
+bool GameObject::AnchoredAtParentPivot() const {
+    Vec2 parentPivot = parent_ ? parent_->pivot_ : Vec2{0.5f, 0.5f};
+    return anchorMin_ == anchorMax_ && anchorMin_ == parentPivot;
 }
 
 // The anchors' reference point in the parent's local space: where the pivot
 // sits when the anchored position is zero.
-Vec2 GameObject::AnchorReference() const {
-    Vec2 parentPivot = parent_ ? parent_->pivot_ : Vec2{0.5f, 0.5f};
+Vec2 GameObject::AnchorReferenceIn(const Rect& pr) const {
     // Anchored at the parent's pivot: the reference is the parent's origin,
-    // whatever its size (the common case, no walk up the tree).
-    if (anchorMin_ == anchorMax_ && anchorMin_ == parentPivot) return {0, 0};
-    Rect pr = ParentRect();
+    // whatever its size.
+    if (AnchoredAtParentPivot()) return {0, 0};
     return {pr.x + pr.w * (anchorMin_.x + (anchorMax_.x - anchorMin_.x) * pivot_.x),
             pr.y + pr.h * (anchorMin_.y + (anchorMax_.y - anchorMin_.y) * pivot_.y)};
+}
+
+// The common case needs no walk up the tree.
+Vec2 GameObject::AnchorReference() const {
+    return AnchoredAtParentPivot() ? Vec2{0, 0} : AnchorReferenceIn(ParentRect());
 }
 
 Vec3 GameObject::LocalPosition() const {
@@ -245,9 +256,30 @@ Affine GameObject::LocalMatrix() const {
     return Affine::Trs(LocalPosition().xy(), rotationZ_, {localScale_.x, localScale_.y});
 }
 
+Affine GameObject::LocalMatrixIn(const Rect& parentRect) const {
+    Vec2 ref = AnchorReferenceIn(parentRect);
+    return Affine::Trs(ref + anchoredPosition_, rotationZ_, {localScale_.x, localScale_.y});
+}
+
 Affine GameObject::WorldMatrix() const {
-    Affine m = LocalMatrix();
-    for (auto* o = parent_; o; o = o->parent_) m = o->LocalMatrix() * m;
+    const GameObject* chain[32];
+    size_t n = 0;
+    for (auto* o = this; o; o = o->parent_) {
+        if (n == std::size(chain)) {
+            // Deeper than any screen: measured the slow way.
+            Affine m = LocalMatrix();
+            for (auto* p = parent_; p; p = p->parent_) m = p->LocalMatrix() * m;
+            return m;
+        }
+        chain[n++] = o;
+    }
+    Vec2 c = world_.CanvasSize();
+    Rect rect{-c.x / 2, -c.y / 2, c.x, c.y};
+    Affine m;
+    while (n-- > 0) {
+        m = m * chain[n]->LocalMatrixIn(rect);
+        if (n > 0) rect = chain[n]->LocalRectIn(rect);
+    }
     return m;
 }
 

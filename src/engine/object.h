@@ -197,6 +197,12 @@ public:
     void SetAnchoredPosition(Vec2 p);
 
     Affine LocalMatrix() const;
+    // The rectangle and matrix given the parent's rectangle (the canvas for
+    // a root): walks down the tree pass it along, so no object measures its
+    // ancestors again.
+    Rect LocalRectIn(const Rect& parentRect) const;
+    Affine LocalMatrixIn(const Rect& parentRect) const;
+    // Composed from the root down, each ancestor measured once.
     Affine WorldMatrix() const;
     Vec3 Position() const;  // world position of the pivot
     void SetPosition(Vec3 p);
@@ -208,6 +214,8 @@ private:
     friend class World;
     void Attach(std::unique_ptr<Component> c);
     Rect ParentRect() const;
+    bool AnchoredAtParentPivot() const;
+    Vec2 AnchorReferenceIn(const Rect& parentRect) const;
     Vec2 AnchorReference() const;
     void OnActiveChanged(bool wasActive);
 
