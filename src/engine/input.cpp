@@ -139,26 +139,89 @@ float Distance(Vec2 a, Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 }  // namespace
 
+namespace {
+
+// `in` (in the parent's space) in the object's own space; false when the
+// object is scaled to nothing, so that nothing in it can be hit.
+bool ToLocal(const GameObject* o, const Rect& parentRect, Vec2 in, Vec2* out) {
+    Vec3 s = o->LocalScale();
+    if (o->LocalRotationZ() == 0) {
+        if (s.x == 0 || s.y == 0) return false;
+        Vec2 t = o->LocalPositionIn(parentRect);
+        *out = {(in.x - t.x) / s.x, (in.y - t.y) / s.y};
+        return true;
+    }
+    Affine local = o->LocalMatrixIn(parentRect);
+    if (local.Determinant() == 0) return false;
+    *out = local.Inverse().Apply(in);
+    return true;
+}
+
+bool Masks(const GameObject* o) {
+    for (size_t i = 0; i < o->ComponentCount(); ++i) {
+        const Graphic* g = o->ComponentAt(i)->AsGraphic();
+        if (g && g->IsActiveAndEnabled())
+            if (const Image* img = g->AsImage(); img && img->mask) return true;
+    }
+    return false;
+}
+
+// `p` (world units) in `o`'s own space and `o`'s rectangle, measured down
+// from the root; false when an ancestor of `target` clips it away or a
+// level is scaled to nothing.
+bool Through(const GameObject* o, const GameObject* target, Vec2 world, const Rect& screen, Vec2* p, Rect* rect) {
+    if (const GameObject* parent = o->Parent()) {
+        if (!Through(parent, target, world, screen, p, rect)) return false;
+    } else {
+        *p = world;
+        *rect = screen;
+    }
+    if (!ToLocal(o, *rect, *p, p)) return false;
+    *rect = o->LocalRectIn(*rect);
+    return o == target || rect->Contains(*p) || !Masks(o);
+}
+
+// The object and its ancestors, root first.
+void ChainOf(const GameObject* o, std::vector<const GameObject*>& chain) {
+    chain.clear();
+    for (; o; o = o->Parent()) chain.push_back(o);
+    std::reverse(chain.begin(), chain.end());
+}
+
+}  // namespace
+
+// Only graphics that take hits are looked at, each through its ancestors
+// from the root down (their rectangles, turns and masks), rather than
+// walking every object of the tree.
 GameObject* EventSystem::Raycast(Vec2 screen) const {
-    Vec2 world = camera_.ScreenToWorld(screen);
-    GameObject* top = nullptr;
-    struct Walk {
-        static void Run(GameObject* o, Vec2 p, GameObject*& top) {
-            if (!o->ActiveSelf() || o->IsDestroyed()) return;
-            Affine inv = o->WorldMatrix().Inverse();
-            bool inside = o->WorldMatrix().Determinant() != 0 && o->LocalRect().Contains(inv.Apply(p));
-            bool masks = false;
-            for (size_t i = 0; i < o->ComponentCount(); ++i) {
-                auto* g = dynamic_cast<Graphic*>(o->ComponentAt(i));
-                if (!g || !g->IsActiveAndEnabled()) continue;
-                if (auto* img = dynamic_cast<Image*>(g); img && img->mask) masks = true;
-                if (g->raycastTarget && inside) top = o;
-            }
-            if (masks && !inside) return;  // clipped children cannot be hit
-            for (size_t i = 0; i < o->ChildCount(); ++i) Run(o->Child(i), p, top);
-        }
+    const Vec2 point = camera_.ScreenToWorld(screen);
+    const Vec2 canvas = world_.CanvasSize();
+    const Rect screenRect{-canvas.x / 2, -canvas.y / 2, canvas.x, canvas.y};
+    auto hits = [&](const GameObject* o) {
+        Vec2 p;
+        Rect rect;
+        return Through(o, o, point, screenRect, &p, &rect) && rect.Contains(p);
     };
-    for (size_t i = 0; i < world_.RootCount(); ++i) Walk::Run(world_.Root(i), world, top);
+    // Whether `b` is drawn after (above) `a`: depth first, children after
+    // their parent, later siblings after earlier ones.
+    auto above = [&](const GameObject* a, const GameObject* b) {
+        ChainOf(a, chain_);
+        ChainOf(b, other_);
+        size_t i = 0;
+        while (i < chain_.size() && i < other_.size() && chain_[i] == other_[i]) ++i;
+        if (i == other_.size()) return false;  // b is a or one of its ancestors
+        if (i == chain_.size()) return true;   // b is inside a
+        return other_[i]->SiblingIndex() > chain_[i]->SiblingIndex();
+    };
+    GameObject* top = nullptr;
+    for (Component* c : world_.Components()) {
+        if (!c) continue;
+        const Graphic* g = c->AsGraphic();
+        if (!g || !g->raycastTarget || !g->IsActiveAndEnabled()) continue;
+        GameObject* o = g->gameObject();
+        if (o == top || o->IsDestroyed() || !hits(o)) continue;
+        if (!top || above(top, o)) top = o;
+    }
     return top;
 }
 

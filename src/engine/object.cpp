@@ -42,25 +42,25 @@ void Component::SetEnabled(bool enabled) {
     }
 }
 
-bool Component::IsActiveAndEnabled() const {
-    return enabled_ && !destroyPending_ && gameObject_ && gameObject_->ActiveInHierarchy();
-}
-
 GameObject::GameObject(World& world, std::string name) : world_(world), name_(std::move(name)) {}
 
 GameObject::~GameObject() = default;
-
-bool GameObject::ActiveInHierarchy() const {
-    for (auto* o = this; o; o = o->parent_)
-        if (!o->activeSelf_) return false;
-    return true;
-}
 
 void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     bool was = ActiveInHierarchy();
     activeSelf_ = active;
+    // The whole subtree reads its new state before any callback runs.
+    RefreshActiveInHierarchy();
     OnActiveChanged(was);
+}
+
+void GameObject::RefreshActiveInHierarchy() {
+    bool now = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
+    // Unchanged here: every descendant is already right.
+    if (now == activeInHierarchy_) return;
+    activeInHierarchy_ = now;
+    for (auto& ch : children_) ch->RefreshActiveInHierarchy();
 }
 
 // Delivers Awake/OnEnable or OnDisable to the subtree whose hierarchy
@@ -212,26 +212,6 @@ Vec2 GameObject::Size() const {
 
 Rect GameObject::LocalRect() const { return LocalRectIn(ParentRect()); }
 
-Rect GameObject::LocalRectIn(const Rect& pr) const {
-    Vec2 s{sizeDelta_.x + pr.w * (anchorMax_.x - anchorMin_.x), sizeDelta_.y + pr.h * (anchorMax_.y - anchorMin_.y)};
-    return {-pivot_.x * s.x, -pivot_.y * s.y, s.x, s.y};
-}
-
-bool GameObject::AnchoredAtParentPivot() const {
-    Vec2 parentPivot = parent_ ? parent_->pivot_ : Vec2{0.5f, 0.5f};
-    return anchorMin_ == anchorMax_ && anchorMin_ == parentPivot;
-}
-
-// The anchors' reference point in the parent's local space: where the pivot
-// sits when the anchored position is zero.
-Vec2 GameObject::AnchorReferenceIn(const Rect& pr) const {
-    // Anchored at the parent's pivot: the reference is the parent's origin,
-    // whatever its size.
-    if (AnchoredAtParentPivot()) return {0, 0};
-    return {pr.x + pr.w * (anchorMin_.x + (anchorMax_.x - anchorMin_.x) * pivot_.x),
-            pr.y + pr.h * (anchorMin_.y + (anchorMax_.y - anchorMin_.y) * pivot_.y)};
-}
-
 // The common case needs no walk up the tree.
 Vec2 GameObject::AnchorReference() const {
     return AnchoredAtParentPivot() ? Vec2{0, 0} : AnchorReferenceIn(ParentRect());
@@ -254,11 +234,6 @@ void GameObject::SetAnchoredPosition(Vec2 p) { anchoredPosition_ = p; }
 
 Affine GameObject::LocalMatrix() const {
     return Affine::Trs(LocalPosition().xy(), rotationZ_, {localScale_.x, localScale_.y});
-}
-
-Affine GameObject::LocalMatrixIn(const Rect& parentRect) const {
-    Vec2 ref = AnchorReferenceIn(parentRect);
-    return Affine::Trs(ref + anchoredPosition_, rotationZ_, {localScale_.x, localScale_.y});
 }
 
 Affine GameObject::WorldMatrix() const {

@@ -86,6 +86,9 @@ public:
     Vec2 CanvasSize() const { return canvasSize_; }
     void SetCanvasSize(Vec2 size) { canvasSize_ = size; }
 
+    // Every component in creation order; null where one has gone.
+    const std::vector<Component*>& Components() const { return components_; }
+
     size_t ObjectCount() const { return objectCount_; }
     size_t ComponentCount() const;
     // One line per object: indentation, name, state, position, size and

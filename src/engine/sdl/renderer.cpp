@@ -278,10 +278,12 @@ void SdlRenderer::Node(const GameObject* o, const Affine& parent, const Rect& pa
     for (size_t i = 0; i < o->ComponentCount(); ++i) {
         const Component* c = o->ComponentAt(i);
         if (c->IsDestroyed() || !c->Enabled()) continue;
-        if (auto* image = dynamic_cast<const Image*>(c)) {
+        const Graphic* g = c->AsGraphic();
+        if (!g) continue;
+        if (const Image* image = g->AsImage()) {
             DrawImage(*image, rect, m);
             masks = masks || image->mask;
-        } else if (auto* label = dynamic_cast<const Label*>(c)) {
+        } else if (const Label* label = g->AsLabel()) {
             DrawLabel(*label, rect, m);
         }
     }
