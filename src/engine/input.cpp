@@ -198,10 +198,22 @@ float Distance(Vec2 a, Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 // walking every object of the tree.
 GameObject* EventSystem::Raycast(Vec2 screen) const {
     const Vec2 point = camera_.ScreenToWorld(screen);
+    // Targets are often siblings (the tiles of a board): their parent's
+    // share of the way down is measured once.
+    const GameObject* parent = nullptr;
+    bool parentPasses = false;
+    Vec2 inParent;
+    Rect parentRect;
     auto hits = [&](const GameObject* o) {
         Vec2 p;
         Rect rect;
-        return Through(o, point, true, &p, &rect) && rect.Contains(p);
+        const GameObject* up = o->Parent();
+        if (!up) return Through(o, point, true, &p, &rect) && rect.Contains(p);
+        if (up != parent) {
+            parent = up;
+            parentPasses = Through(up, point, true, &inParent, &parentRect, o);
+        }
+        return parentPasses && ToLocal(o, parentRect, inParent, &p) && o->LocalRectIn(parentRect).Contains(p);
     };
     // Whether `b` is drawn after (above) `a`: depth first, children after
     // their parent, later siblings after earlier ones.

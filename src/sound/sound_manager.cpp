@@ -18,12 +18,11 @@ void SoundManager::Awake() {
     // Every sample of the game in one batch, the instrument bank's too: the
     // workers share the whole job instead of waiting folder by folder.
     std::vector<std::string> paths;
-    size_t own = 0;
     for (const std::string& folder : SoundFolders) {
         std::vector<std::string> listed = engine.resources().List(folder, ResourceKind::Audio);
         paths.insert(paths.end(), listed.begin(), listed.end());
     }
-    own = paths.size();
+    const size_t own = paths.size();
     for (const auto& folder : InstrumentManagerPQ2Piano::Folders())
         for (std::string& path : engine.resources().List(folder.path, ResourceKind::Audio))
             if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(std::move(path));
