@@ -1,8 +1,9 @@
 // Frames as the software renderer draws them (machines without a GPU, every
 // headless run), each beside the floor measured in the same run: plain SDL
 // filling the same rectangles, one SDL_RenderFillRect per graphic drawn, in
-// the same colours and order, into the same target. `vs_plain_sdl` is the
-// ratio of the two medians.
+// the same colours and order, into the same target; opaque ones without
+// blending, as plain SDL would best fill them. `vs_plain_sdl` is the ratio of
+// the two medians.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -35,13 +36,14 @@ double Median(std::vector<double> v) {
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 void FillRects(SDL_Renderer* r, const std::vector<SdlRenderer::DrawnRect>& rects) {
-    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
     SDL_RenderClear(r);
     for (const auto& d : rects) {
+        SDL_SetRenderDrawBlendMode(r, d.color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(r, d.color.r, d.color.g, d.color.b, d.color.a);
         SDL_RenderFillRect(r, &d.rect);
     }
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
     SDL_RenderPresent(r);
 }
 
