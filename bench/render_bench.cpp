@@ -1,59 +1,135 @@
+// Frames as the software renderer draws them (machines without a GPU, every
+// headless run), each beside the floor measured in the same run: plain SDL
+// filling the same rectangles, one SDL_RenderFillRect per graphic drawn, in
+// the same colours and order, into the same target; opaque ones without
+// blending, as plain SDL would best fill them. `vs_plain_sdl` is the ratio of
+// the two medians.
 #include <benchmark/benchmark.h>
 
-#include <string>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <vector>
 
-#include "engine/components.h"
-#include "engine/headless.h"
+#include <fmt/format.h>
+
+#include "board_player.h"
 #include "engine/sdl/offscreen.h"
+#include "flow/ui_native_popup.h"
+#include "ui/game_ui_intro.h"
 
 using namespace kf;
+using kf::bench::Player;
 
 namespace {
 
-// A busy menu screen: 300 images of every kind and 50 labels over a
-// 540x960 software-rendered frame, text cache warm.
-void BM_SoftwareFrame540x960(benchmark::State& state) {
-    HeadlessRunner::Options o;
-    o.width = 540;
-    o.height = 960;
-    HeadlessRunner run(o);
-    World& w = run.world();
-    GameObject* screen = w.Create("screen");
-    screen->SetAnchors({0, 0}, {1, 1});
-    screen->SetSizeDelta({0, 0});
-    for (int i = 0; i < 300; ++i) {
-        GameObject* g = screen->CreateChild("image");
-        g->SetLocalPosition({float(i % 10) * 64 - 288, float(i / 10) * 36 - 540});
-        g->SetSizeDelta({60, 32});
-        auto* img = g->AddComponent<Image>();
-        img->color = Color{float(i % 7) / 7, 0.5f, float(i % 3) / 3, i % 4 == 0 ? 0.6f : 1.f};
-        switch (i % 6) {
-            case 1: img->shape = Image::Shape::RoundedRect, img->cornerRadius = 10; break;
-            case 2: img->shape = Image::Shape::Circle; break;
-            case 3: img->gradient = true, img->gradientBottom = Color::Black(); break;
-            case 4: img->type = Image::Type::Filled, img->fillAmount = 0.6f; break;
-            default: break;
-        }
+using Clock = std::chrono::steady_clock;
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+void FillRects(SDL_Renderer* r, const std::vector<SdlRenderer::DrawnRect>& rects) {
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    for (const auto& d : rects) {
+        SDL_SetRenderDrawBlendMode(r, d.color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(r, d.color.r, d.color.g, d.color.b, d.color.a);
+        SDL_RenderFillRect(r, &d.rect);
     }
-    const char* texts[] = {"Chơi lại", "1250", "<color=orange>Mới</color> bài hát", "Tiếng Việt", "Level 12"};
-    for (int i = 0; i < 50; ++i) {
-        GameObject* g = screen->CreateChild("label");
-        g->SetLocalPosition({float(i % 5) * 120 - 240, float(i / 5) * 90 - 420});
-        g->SetSizeDelta({116, 40});
-        auto* l = g->AddComponent<Label>();
-        l->text = std::string(texts[i % 5]) + (i >= 25 ? " " + std::to_string(i) : "");
-        l->fontSize = 24;
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    SDL_RenderPresent(r);
+}
+
+// Steps the game one frame between draws (not timed), then draws the frame
+// with the renderer and with the floor. With KF_BENCH_SHOTS naming a folder
+// the last frame is kept there as `name`.png, to see what was measured.
+void MeasureFrames(benchmark::State& state, HeadlessRunner& run, const char* name,
+                   const std::function<void()>& between) {
+    const int w = int(state.range(0)), h = int(state.range(1));
+    OffscreenCanvas canvas(w, h, &run.engine().resources());
+    if (!canvas.Ok()) {
+        state.SkipWithError("no software renderer");
+        return;
     }
-    OffscreenCanvas canvas(540, 960, &run.engine().resources());
-    canvas.Render(w);
+    std::vector<SdlRenderer::DrawnRect> rects;
+    canvas.Renderer().RecordDrawnRects(&rects);
+    std::vector<double> frames, floors;
+    canvas.Render(run.world());  // fonts opened, pictures read
     for (auto _ : state) {
-        canvas.Render(w);
-        benchmark::DoNotOptimize(canvas.At(270, 480));
+        between();
+        auto t0 = Clock::now();
+        canvas.Render(run.world());
+        double frame = Seconds(t0);
+        t0 = Clock::now();
+        FillRects(canvas.Renderer().Target(), rects);
+        floors.push_back(Seconds(t0));
+        frames.push_back(frame);
+        state.SetIterationTime(frame);
     }
-    auto& stats = canvas.Renderer().LastStats();
+    if (const char* dir = std::getenv("KF_BENCH_SHOTS")) {
+        canvas.Render(run.world());
+        canvas.SavePng(std::filesystem::path(dir) / fmt::format("{}_{}x{}.png", name, w, h));
+    }
+    const auto& stats = canvas.Renderer().LastStats();
+    double frame = Median(frames), floor = Median(floors);
+    state.counters["frame_ms"] = frame * 1e3;
+    state.counters["plain_sdl_ms"] = floor * 1e3;
+    state.counters["vs_plain_sdl"] = floor > 0 ? frame / floor : 0;
     state.counters["images"] = stats.images;
     state.counters["labels"] = stats.labels;
+    state.counters["text_renders"] = stats.textRenders;
 }
-BENCHMARK(BM_SoftwareFrame540x960)->Unit(benchmark::kMillisecond);
+
+// The board during play: tiles, a held long tile and its fill, the score,
+// judgement bursts, the progress bar with its marks, over the background.
+void BM_RenderBoardFrame(benchmark::State& state) {
+    Player player(false, int(state.range(0)), int(state.range(1)));
+    if (!player.Open()) {
+        state.SkipWithError("the default song does not load");
+        return;
+    }
+    player.Start();
+    for (int i = 0; i < 600; ++i) {
+        player.Prepare();
+        player.run().Step();
+    }
+    MeasureFrames(state, player.run(), "board", [&] {
+        player.Prepare();
+        player.run().Step();
+    });
+    if (player.Over()) state.SkipWithError("the player missed a tile");
+}
+BENCHMARK(BM_RenderBoardFrame)->Args({540, 960})->Args({1080, 1920})->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A menu-like screen: the loading scene (background gradient, particles,
+// the mark and title) under a notice and a two-button dialog.
+void BM_RenderMenuFrame(benchmark::State& state) {
+    HeadlessRunner::Options o;
+    o.width = int(state.range(0));
+    o.height = int(state.range(1));
+    o.record = false;
+    HeadlessRunner run(o);
+    RegisterGameScenes(run.world());
+    RegisterUIScenes(run.world());
+    run.LoadScene(kSceneIntro);
+    run.engine().tweens().KillAll();  // hold the loading scene, no fade to the menu
+    UINativePopup* popup = UINativePopup::Instance();
+    if (!popup) {
+        state.SkipWithError("no popups");
+        return;
+    }
+    popup->ShowNotifier("Tiếng Việt: đã lưu tiến độ", false);
+    popup->ShowDialog("Bạn có muốn chơi lại bài này không?", "Chơi lại", "Thoát", true, nullptr, nullptr);
+    run.StepSeconds(0.3);
+    MeasureFrames(state, run, "menu", [&] { run.Step(); });
+}
+BENCHMARK(BM_RenderMenuFrame)->Args({540, 960})->Args({1080, 1920})->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

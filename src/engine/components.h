@@ -41,12 +41,19 @@ struct IDragHandler {
 
 // Something drawn with a colour; the event system hits it when
 // raycastTarget is set.
+class Image;
+class Label;
+
 class Graphic : public Component {
 public:
     Color color = Color::White();
     bool raycastTarget = true;
     float Alpha() const { return color.a; }
     void SetAlpha(float a) { color.a = a; }
+
+    Graphic* AsGraphic() override { return this; }
+    virtual const Image* AsImage() const { return nullptr; }
+    virtual const Label* AsLabel() const { return nullptr; }
 };
 
 class Image : public Graphic {
@@ -65,6 +72,8 @@ public:
     bool gradient = false;   // top colour `color`, bottom colour `gradientBottom`
     Color gradientBottom = Color::White();
     bool mask = false;       // children are clipped to this rectangle
+
+    const Image* AsImage() const override { return this; }
 };
 
 class Label : public Graphic {
@@ -81,6 +90,8 @@ public:
     bool bestFit = false;  // shrink down to minFontSize to fit the rectangle
     float minFontSize = 10;
     bool richText = true;  // <color=...>...</color> marks
+
+    const Label* AsLabel() const override { return this; }
 };
 
 // A clickable target: clicks reach onClick when interactable. Needs a

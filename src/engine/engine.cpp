@@ -1,6 +1,8 @@
 #include "engine/engine.h"
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <cstdlib>
 #include <thread>
 
@@ -118,6 +120,15 @@ std::vector<ClipPtr> Engine::LoadClips(const std::vector<std::string>& paths) {
     }
     // Decoding dominates start-up; the resource lookups and file reads are
     // cheap next to it, so each worker does the whole job for its clips.
+    // Largest first: decoding time follows the file's size, and a long
+    // music loop taken last would leave every other worker idle.
+    std::vector<uintmax_t> sizes(paths.size(), 0);
+    for (size_t i : todo) {
+        std::error_code ec;
+        if (auto file = resources_.Find(paths[i], ResourceKind::Audio)) sizes[i] = std::filesystem::file_size(*file, ec);
+        if (ec) sizes[i] = 0;
+    }
+    std::stable_sort(todo.begin(), todo.end(), [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
     std::atomic<size_t> next{0};
     std::vector<std::string> missing(paths.size());
     auto work = [&] {
@@ -131,7 +142,7 @@ std::vector<ClipPtr> Engine::LoadClips(const std::vector<std::string>& paths) {
         }
     };
     unsigned n = std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), 8);
-    n = std::min<unsigned>(n, static_cast<unsigned>(std::max<size_t>(1, todo.size() / 4)));
+    n = std::min<unsigned>(n, static_cast<unsigned>(std::max<size_t>(1, todo.size())));
     std::vector<std::thread> workers;
     for (unsigned t = 1; t < n; ++t) workers.emplace_back(work);
     work();

@@ -104,7 +104,9 @@ public:
 
     // A decoded clip by resource path, cached; null (with a warning) if missing.
     ClipPtr LoadClip(const std::string& path);
-    // Many clips at once, decoded on worker threads; same order as `paths`.
+    // Many clips at once, decoded on worker threads, the largest files
+    // first so that no long clip is left alone at the end; same order as
+    // `paths`. Start-up asks for every sample in one such batch.
     std::vector<ClipPtr> LoadClips(const std::vector<std::string>& paths);
 
 private:

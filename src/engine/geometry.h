@@ -55,6 +55,8 @@ struct Affine {
     float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
 
     static Affine Trs(Vec2 t, float rotationDegrees, Vec2 s) {
+        // Most objects never turn: no trigonometry for them.
+        if (rotationDegrees == 0) return {s.x, 0, 0, s.y, t.x, t.y};
         float r = rotationDegrees * 3.14159265358979f / 180.f;
         float cs = std::cos(r), sn = std::sin(r);
         return {cs * s.x, sn * s.x, -sn * s.y, cs * s.y, t.x, t.y};

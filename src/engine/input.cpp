@@ -99,17 +99,71 @@ Vec2 Camera::WorldToScreen(Vec2 w) const {
     return {w.x / u + platform_.ScreenWidth() / 2.f, w.y / u + platform_.ScreenHeight() / 2.f};
 }
 
+namespace {
+
+// `in` (in the parent's space) in the object's own space; false when the
+// object is scaled to nothing (no point of it has a place on screen).
+bool ToLocal(const GameObject* o, const Rect& parentRect, Vec2 in, Vec2* out) {
+    Vec3 s = o->LocalScale();
+    if (o->LocalRotationZ() == 0) {
+        if (s.x == 0 || s.y == 0) return false;
+        Vec2 t = o->LocalPositionIn(parentRect);
+        *out = {(in.x - t.x) / s.x, (in.y - t.y) / s.y};
+        return true;
+    }
+    Affine local = o->LocalMatrixIn(parentRect);
+    if (local.Determinant() == 0) return false;
+    *out = local.Inverse().Apply(in);
+    return true;
+}
+
+bool Masks(const GameObject* o) {
+    for (size_t i = 0; i < o->ComponentCount(); ++i) {
+        const Graphic* g = o->ComponentAt(i)->AsGraphic();
+        if (g && g->IsActiveAndEnabled())
+            if (const Image* img = g->AsImage(); img && img->mask) return true;
+    }
+    return false;
+}
+
+// `world` in `o`'s own space and `o`'s rectangle, carried down from the
+// root, each level's placement undone; false when a level is scaled to
+// nothing or, with `clip`, an ancestor's mask leaves the point out.
+bool Through(const GameObject* o, Vec2 world, bool clip, Vec2* p, Rect* rect, const GameObject* target = nullptr) {
+    if (!target) target = o;
+    if (const GameObject* parent = o->Parent()) {
+        if (!Through(parent, world, clip, p, rect, target)) return false;
+    } else {
+        Vec2 canvas = o->world().CanvasSize();
+        *p = world;
+        *rect = {-canvas.x / 2, -canvas.y / 2, canvas.x, canvas.y};
+    }
+    if (!ToLocal(o, *rect, *p, p)) return false;
+    *rect = o->LocalRectIn(*rect);
+    return !clip || o == target || rect->Contains(*p) || !Masks(o);
+}
+
+// The object and its ancestors, root first.
+void ChainOf(const GameObject* o, std::vector<const GameObject*>& chain) {
+    chain.clear();
+    for (; o; o = o->Parent()) chain.push_back(o);
+    std::reverse(chain.begin(), chain.end());
+}
+
+}  // namespace
+
 bool Camera::ScreenPointToLocalPointInRectangle(const GameObject* rect, Vec2 screen, Vec2* local) const {
-    if (!rect) return false;
-    Affine m = rect->WorldMatrix();
-    if (m.Determinant() == 0) return false;
-    if (local) *local = m.Inverse().Apply(ScreenToWorld(screen));
+    Vec2 p;
+    Rect r;
+    if (!rect || !Through(rect, ScreenToWorld(screen), false, &p, &r)) return false;
+    if (local) *local = p;
     return true;
 }
 
 bool Camera::RectangleContainsScreenPoint(const GameObject* rect, Vec2 screen) const {
-    Vec2 local;
-    return ScreenPointToLocalPointInRectangle(rect, screen, &local) && rect->LocalRect().Contains(local);
+    Vec2 p;
+    Rect r;
+    return rect && Through(rect, ScreenToWorld(screen), false, &p, &r) && r.Contains(p);
 }
 
 namespace {
@@ -139,26 +193,48 @@ float Distance(Vec2 a, Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 }  // namespace
 
+// Only graphics that take hits are looked at, each through its ancestors
+// from the root down (their rectangles, turns and masks), rather than
+// walking every object of the tree.
 GameObject* EventSystem::Raycast(Vec2 screen) const {
-    Vec2 world = camera_.ScreenToWorld(screen);
-    GameObject* top = nullptr;
-    struct Walk {
-        static void Run(GameObject* o, Vec2 p, GameObject*& top) {
-            if (!o->ActiveSelf() || o->IsDestroyed()) return;
-            Affine inv = o->WorldMatrix().Inverse();
-            bool inside = o->WorldMatrix().Determinant() != 0 && o->LocalRect().Contains(inv.Apply(p));
-            bool masks = false;
-            for (size_t i = 0; i < o->ComponentCount(); ++i) {
-                auto* g = dynamic_cast<Graphic*>(o->ComponentAt(i));
-                if (!g || !g->IsActiveAndEnabled()) continue;
-                if (auto* img = dynamic_cast<Image*>(g); img && img->mask) masks = true;
-                if (g->raycastTarget && inside) top = o;
-            }
-            if (masks && !inside) return;  // clipped children cannot be hit
-            for (size_t i = 0; i < o->ChildCount(); ++i) Run(o->Child(i), p, top);
+    const Vec2 point = camera_.ScreenToWorld(screen);
+    // Targets are often siblings (the tiles of a board): their parent's
+    // share of the way down is measured once.
+    const GameObject* parent = nullptr;
+    bool parentPasses = false;
+    Vec2 inParent;
+    Rect parentRect;
+    auto hits = [&](const GameObject* o) {
+        Vec2 p;
+        Rect rect;
+        const GameObject* up = o->Parent();
+        if (!up) return Through(o, point, true, &p, &rect) && rect.Contains(p);
+        if (up != parent) {
+            parent = up;
+            parentPasses = Through(up, point, true, &inParent, &parentRect, o);
         }
+        return parentPasses && ToLocal(o, parentRect, inParent, &p) && o->LocalRectIn(parentRect).Contains(p);
     };
-    for (size_t i = 0; i < world_.RootCount(); ++i) Walk::Run(world_.Root(i), world, top);
+    // Whether `b` is drawn after (above) `a`: depth first, children after
+    // their parent, later siblings after earlier ones.
+    auto above = [&](const GameObject* a, const GameObject* b) {
+        ChainOf(a, chain_);
+        ChainOf(b, other_);
+        size_t i = 0;
+        while (i < chain_.size() && i < other_.size() && chain_[i] == other_[i]) ++i;
+        if (i == other_.size()) return false;  // b is a or one of its ancestors
+        if (i == chain_.size()) return true;   // b is inside a
+        return other_[i]->SiblingIndex() > chain_[i]->SiblingIndex();
+    };
+    GameObject* top = nullptr;
+    for (Component* c : world_.Components()) {
+        if (!c) continue;
+        const Graphic* g = c->AsGraphic();
+        if (!g || !g->raycastTarget || !g->IsActiveAndEnabled()) continue;
+        GameObject* o = g->gameObject();
+        if (o == top || o->IsDestroyed() || !hits(o)) continue;
+        if (!top || above(top, o)) top = o;
+    }
     return top;
 }
 

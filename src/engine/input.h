@@ -115,6 +115,7 @@ private:
     bool enabled_ = true;
     int dragThreshold_ = 10;
     std::vector<Press> presses_;
+    mutable std::vector<const GameObject*> chain_, other_;  // raycast scratch
 };
 
 }  // namespace kf

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "engine/log.h"
 #include "engine/world.h"
@@ -41,25 +42,25 @@ void Component::SetEnabled(bool enabled) {
     }
 }
 
-bool Component::IsActiveAndEnabled() const {
-    return enabled_ && !destroyPending_ && gameObject_ && gameObject_->ActiveInHierarchy();
-}
-
 GameObject::GameObject(World& world, std::string name) : world_(world), name_(std::move(name)) {}
 
 GameObject::~GameObject() = default;
-
-bool GameObject::ActiveInHierarchy() const {
-    for (auto* o = this; o; o = o->parent_)
-        if (!o->activeSelf_) return false;
-    return true;
-}
 
 void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     bool was = ActiveInHierarchy();
     activeSelf_ = active;
+    // The whole subtree reads its new state before any callback runs.
+    RefreshActiveInHierarchy();
     OnActiveChanged(was);
+}
+
+void GameObject::RefreshActiveInHierarchy() {
+    bool now = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
+    // Unchanged here: every descendant is already right.
+    if (now == activeInHierarchy_) return;
+    activeInHierarchy_ = now;
+    for (auto& ch : children_) ch->RefreshActiveInHierarchy();
 }
 
 // Delivers Awake/OnEnable or OnDisable to the subtree whose hierarchy
@@ -205,25 +206,15 @@ Rect GameObject::ParentRect() const {
 }
 
 Vec2 GameObject::Size() const {
-    Rect pr = ParentRect();
-    return {sizeDelta_.x + pr.w * (anchorMax_.x - anchorMin_.x), sizeDelta_.y + pr.h * (anchorMax_.y - anchorMin_.y)};
+    Rect r = LocalRectIn(ParentRect());
+    return {r.w, r.h};
 }
 
-Rect GameObject::LocalRect() const {
-    Vec2 s = Size();
-    return {-pivot_.x * s.x, -pivot_.y * s.y, s.x, s.y};
-}
+Rect GameObject::LocalRect() const { return LocalRectIn(ParentRect()); }
 
-// The anchors' reference point in the parent's local space: where the pivot
-// sits when the anchored position is zero.
+// The common case needs no walk up the tree.
 Vec2 GameObject::AnchorReference() const {
-    Vec2 parentPivot = parent_ ? parent_->pivot_ : Vec2{0.5f, 0.5f};
-    // Anchored at the parent's pivot: the reference is the parent's origin,
-    // whatever its size (the common case, no walk up the tree).
-    if (anchorMin_ == anchorMax_ && anchorMin_ == parentPivot) return {0, 0};
-    Rect pr = ParentRect();
-    return {pr.x + pr.w * (anchorMin_.x + (anchorMax_.x - anchorMin_.x) * pivot_.x),
-            pr.y + pr.h * (anchorMin_.y + (anchorMax_.y - anchorMin_.y) * pivot_.y)};
+    return AnchoredAtParentPivot() ? Vec2{0, 0} : AnchorReferenceIn(ParentRect());
 }
 
 Vec3 GameObject::LocalPosition() const {
@@ -246,8 +237,24 @@ Affine GameObject::LocalMatrix() const {
 }
 
 Affine GameObject::WorldMatrix() const {
-    Affine m = LocalMatrix();
-    for (auto* o = parent_; o; o = o->parent_) m = o->LocalMatrix() * m;
+    const GameObject* chain[32];
+    size_t n = 0;
+    for (auto* o = this; o; o = o->parent_) {
+        if (n == std::size(chain)) {
+            // Deeper than any screen: measured the slow way.
+            Affine m = LocalMatrix();
+            for (auto* p = parent_; p; p = p->parent_) m = p->LocalMatrix() * m;
+            return m;
+        }
+        chain[n++] = o;
+    }
+    Vec2 c = world_.CanvasSize();
+    Rect rect{-c.x / 2, -c.y / 2, c.x, c.y};
+    Affine m;
+    while (n-- > 0) {
+        m = m * chain[n]->LocalMatrixIn(rect);
+        if (n > 0) rect = chain[n]->LocalRectIn(rect);
+    }
     return m;
 }
 

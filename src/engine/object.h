@@ -17,6 +17,7 @@ namespace kf {
 class World;
 class GameObject;
 class Sequence;
+class Graphic;
 
 // Base of everything that can be referred to weakly.
 class Object {
@@ -68,9 +69,13 @@ public:
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool enabled);
     // Enabled and on an object that is active in the hierarchy.
-    bool IsActiveAndEnabled() const;
+    inline bool IsActiveAndEnabled() const;
     // Destroyed, or waiting for the end of the frame to be.
     bool IsDestroyed() const { return destroyPending_; }
+    // The component as a graphic, if it is one: what the renderer and the
+    // event system ask of every component every frame, cheaper than a cast.
+    virtual Graphic* AsGraphic() { return nullptr; }
+    const Graphic* AsGraphic() const { return const_cast<Component*>(this)->AsGraphic(); }
 
     // A new timeline owned by this component: tagged (this, key) and stopped,
     // without callbacks, the moment the component is destroyed. Key 0 is
@@ -116,7 +121,9 @@ public:
 
     // --- activity ---
     bool ActiveSelf() const { return activeSelf_; }
-    bool ActiveInHierarchy() const;
+    // Kept up to date as objects are activated and moved, so asking costs
+    // nothing (the engine asks for every component several times a frame).
+    bool ActiveInHierarchy() const { return activeInHierarchy_; }
     void SetActive(bool active);
     bool IsDestroyed() const { return destroyPending_; }
 
@@ -204,6 +211,21 @@ public:
     void SetAnchoredPosition(Vec2 p);
 
     Affine LocalMatrix() const;
+    // The rectangle and matrix given the parent's rectangle (the canvas for
+    // a root): walks down the tree pass it along, so no object measures its
+    // ancestors again.
+    Rect LocalRectIn(const Rect& parentRect) const {
+        Vec2 s{sizeDelta_.x + parentRect.w * (anchorMax_.x - anchorMin_.x),
+               sizeDelta_.y + parentRect.h * (anchorMax_.y - anchorMin_.y)};
+        return {-pivot_.x * s.x, -pivot_.y * s.y, s.x, s.y};
+    }
+    Vec2 LocalPositionIn(const Rect& parentRect) const {
+        return AnchorReferenceIn(parentRect) + anchoredPosition_;
+    }
+    Affine LocalMatrixIn(const Rect& parentRect) const {
+        return Affine::Trs(LocalPositionIn(parentRect), rotationZ_, {localScale_.x, localScale_.y});
+    }
+    // Composed from the root down, each ancestor measured once.
     Affine WorldMatrix() const;
     Vec3 Position() const;  // world position of the pivot
     void SetPosition(Vec3 p);
@@ -215,12 +237,26 @@ private:
     friend class World;
     void Attach(std::unique_ptr<Component> c);
     Rect ParentRect() const;
+    bool AnchoredAtParentPivot() const {
+        Vec2 parentPivot = parent_ ? parent_->pivot_ : Vec2{0.5f, 0.5f};
+        return anchorMin_ == anchorMax_ && anchorMin_ == parentPivot;
+    }
+    // The anchors' reference point in the parent's local space: where the
+    // pivot sits when the anchored position is zero. Anchored at the
+    // parent's pivot, it is the parent's origin whatever its size.
+    Vec2 AnchorReferenceIn(const Rect& pr) const {
+        if (AnchoredAtParentPivot()) return {0, 0};
+        return {pr.x + pr.w * (anchorMin_.x + (anchorMax_.x - anchorMin_.x) * pivot_.x),
+                pr.y + pr.h * (anchorMin_.y + (anchorMax_.y - anchorMin_.y) * pivot_.y)};
+    }
     Vec2 AnchorReference() const;
     void OnActiveChanged(bool wasActive);
+    void RefreshActiveInHierarchy();
 
     World& world_;
     std::string name_;
     bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;  // activeSelf_ here and on every ancestor
     bool destroyPending_ = false;
     bool persistent_ = false;  // kept across scene changes
     int sortLayer_ = 0;        // roots only; see World::SetSortLayer
@@ -237,5 +273,9 @@ private:
     Vec2 anchorMax_{0.5f, 0.5f};
     Vec2 sizeDelta_{100, 100};
 };
+
+inline bool Component::IsActiveAndEnabled() const {
+    return enabled_ && !destroyPending_ && gameObject_ && gameObject_->ActiveInHierarchy();
+}
 
 }  // namespace kf

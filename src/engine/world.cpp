@@ -42,6 +42,7 @@ GameObject* World::Create(std::string name, GameObject* parent) {
 
 void World::Adopt(std::unique_ptr<GameObject> obj, GameObject* parent, int index) {
     obj->parent_ = parent;
+    obj->RefreshActiveInHierarchy();
     auto& list = parent ? parent->children_ : roots_;
     if (!parent && index < 0) {
         // Last of its sort layer; usually the end of the list.

@@ -90,6 +90,8 @@ public:
     void SetCanvasSize(Vec2 size) { canvasSize_ = size; }
 
     TweenManager& Tweens() const { return tweens_; }
+    // Every component in creation order; null where one has gone.
+    const std::vector<Component*>& Components() const { return components_; }
 
     size_t ObjectCount() const { return objectCount_; }
     size_t ComponentCount() const;

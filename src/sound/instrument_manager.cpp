@@ -36,12 +36,20 @@ void InstrumentManagerPQ2Piano::LoadFolder(const char* folder, const char* group
     log::Info(fmt::runtime(logFormat), into.size());
 }
 
+const std::vector<InstrumentManagerPQ2Piano::Folder>& InstrumentManagerPQ2Piano::Folders() {
+    static const std::vector<Folder> folders = {
+        {"Audio/Music/piano", "Piano", "Load {0} PQ2Piano (Piano) notes", &InstrumentManagerPQ2Piano::_pianoObjects},
+        {"Audio/Music/drum", "Drum", "Load {0} PQ2Piano (Drum) notes", &InstrumentManagerPQ2Piano::_drumObjects},
+        {"Audio/Music/bass", "Bass1", "Load {0} PQ2Piano (Bass) notes", &InstrumentManagerPQ2Piano::_bass_Objects},
+        {"Audio/Music/bass2", "Bass2", "Load {0} PQ2Piano (Bass 2) notes", &InstrumentManagerPQ2Piano::_bass_2_Objects},
+    };
+    return folders;
+}
+
 void InstrumentManagerPQ2Piano::Awake() {
-    // Groups first, in the bank's fixed order; then the samples.
-    LoadFolder("Audio/Music/piano", "Piano", "Load {0} PQ2Piano (Piano) notes", _pianoObjects);
-    LoadFolder("Audio/Music/drum", "Drum", "Load {0} PQ2Piano (Drum) notes", _drumObjects);
-    LoadFolder("Audio/Music/bass", "Bass1", "Load {0} PQ2Piano (Bass) notes", _bass_Objects);
-    LoadFolder("Audio/Music/bass2", "Bass2", "Load {0} PQ2Piano (Bass 2) notes", _bass_2_Objects);
+    // Groups first, in the bank's fixed order; then the samples (decoded
+    // already when the sound manager made the bank).
+    for (const Folder& f : Folders()) LoadFolder(f.path, f.group, f.logFormat, this->*f.into);
 }
 
 void InstrumentManagerPQ2Piano::Update() {

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/audio_source.h"
 #include "flow/singleton.h"
@@ -22,6 +23,16 @@ public:
 class InstrumentManagerPQ2Piano : public Singleton<InstrumentManagerPQ2Piano> {
 public:
     using NoteMap = std::map<std::string, InstrumentManagerNote*, std::less<>>;
+
+    // The bank's sample folders in its fixed order, with each group's name
+    // and load line.
+    struct Folder {
+        const char* path;
+        const char* group;
+        const char* logFormat;
+        NoteMap InstrumentManagerPQ2Piano::*into;
+    };
+    static const std::vector<Folder>& Folders();
 
     void Awake() override;
     void Update() override;

@@ -1,5 +1,6 @@
 #include "sound/sound_manager.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "engine/components.h"
@@ -14,12 +15,20 @@ namespace kf {
 void SoundManager::Awake() {
     auto t0 = std::chrono::steady_clock::now();
     Engine& engine = Engine::Get();
+    // Every sample of the game in one batch, the instrument bank's too: the
+    // workers share the whole job instead of waiting folder by folder.
+    std::vector<std::string> paths;
     for (const std::string& folder : SoundFolders) {
-        std::vector<std::string> paths = engine.resources().List(folder, ResourceKind::Audio);
-        std::vector<ClipPtr> clips = engine.LoadClips(paths);
-        for (size_t i = 0; i < paths.size(); ++i)
-            if (clips[i]) LoadedSoundData[paths[i] + ".mp3"] = clips[i];
+        std::vector<std::string> listed = engine.resources().List(folder, ResourceKind::Audio);
+        paths.insert(paths.end(), listed.begin(), listed.end());
     }
+    const size_t own = paths.size();
+    for (const auto& folder : InstrumentManagerPQ2Piano::Folders())
+        for (std::string& path : engine.resources().List(folder.path, ResourceKind::Audio))
+            if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(std::move(path));
+    std::vector<ClipPtr> clips = engine.LoadClips(paths);
+    for (size_t i = 0; i < own; ++i)
+        if (clips[i]) LoadedSoundData[paths[i] + ".mp3"] = clips[i];
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     log::Info("Sound Load Time: {}", seconds);
     InstrumentManagerPQ2Piano::Instance();

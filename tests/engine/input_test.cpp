@@ -164,3 +164,38 @@ TEST(EventSystem, MasksClipTheirChildren) {
     run.Tap(run.engine().camera().WorldToScreen({0, 300}));
     EXPECT_EQ(j, (std::vector<std::string>{"click inside"}));
 }
+
+// Hits follow the drawing order, whatever order things were made in, and
+// every ancestor's placement on the way down.
+TEST(EventSystem, TheTopmostTargetFollowsTheDrawingOrder) {
+    std::vector<std::string> j;
+    HeadlessRunner run;
+    World& w = run.world();
+    Camera& cam = run.engine().camera();
+    GameObject* panel = w.Create("panel");
+    GameObject* back = MakeButton(w, "back", {0, 0}, &j, panel);
+    MakeButton(w, "front", {0, 0}, &j, panel);
+    run.Tap(cam.WorldToScreen({0, 0}));
+    back->SetAsLastSibling();  // made first, now drawn last
+    run.Tap(cam.WorldToScreen({0, 0}));
+
+    // Made before its parent, then moved under it: drawn above the parent.
+    GameObject* badge = MakeButton(w, "badge", {0, 0}, &j);
+    GameObject* card = MakeButton(w, "card", {0, -300}, &j);
+    badge->SetParent(card, false);
+    badge->SetLocalPosition({0, 0});
+    run.Tap(cam.WorldToScreen({0, -300}));
+
+    // Through a turned, enlarged parent: the 200 x 100 button doubled and
+    // turned a quarter is 200 wide and 400 tall.
+    GameObject* turned = w.Create("turned");
+    turned->SetLocalPosition({0, 300});
+    turned->SetLocalRotationZ(90);
+    turned->SetLocalScale(2);
+    MakeButton(w, "turned", {0, 0}, &j, turned);
+    run.Tap(cam.WorldToScreen({0, 300 + 180}));
+    run.Tap(cam.WorldToScreen({180, 300}));  // beyond its turned width: nothing
+    turned->SetLocalScale(0);  // scaled to nothing: never hit
+    run.Tap(cam.WorldToScreen({0, 300}));
+    EXPECT_EQ(j, (std::vector<std::string>{"click front", "click back", "click badge", "click turned"}));
+}

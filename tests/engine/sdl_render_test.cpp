@@ -120,6 +120,12 @@ TEST(SdlRender, ShapesAndFills) {
         {"vertical quarter", Image::Shape::Rect, Image::Type::Filled, Image::Fill::Vertical, 0.25f,
          {{0, -80}, {90, -55}}, {{0, 0}, {0, 80}}},
         {"nothing filled", Image::Shape::Rect, Image::Type::Filled, Image::Fill::Radial360, 0, {}, {{0, 0}, {50, 50}}},
+        {"rounded horizontal 0.3", Image::Shape::RoundedRect, Image::Type::Filled, Image::Fill::Horizontal, 0.3f,
+         {{-80, 0}, {-45, 90}}, {{-35, 0}, {0, 0}, {-99, 99}}},
+        {"circle vertical half", Image::Shape::Circle, Image::Type::Filled, Image::Fill::Vertical, 0.5f,
+         {{0, -50}, {0, -95}}, {{0, 50}, {-90, -90}}},
+        {"rounded radial half", Image::Shape::RoundedRect, Image::Type::Filled, Image::Fill::Radial360, 0.5f,
+         {{50, 50}, {50, -50}}, {{-50, 50}, {-50, -50}, {98, -98}}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -148,13 +154,67 @@ TEST(SdlRender, GradientRunsFromBottomColourToTopColour) {
     EXPECT_TRUE(Near(mid, 128, 0, 128, 4));
 }
 
+TEST(SdlRender, GradientRoundedRectangleKeepsItsColoursIntoTheCorners) {
+    Canvas c;
+    Image* img = c.ImageOf(c.Box({0, 0}, {200, 200}, kBlue));
+    img->shape = Image::Shape::RoundedRect;
+    img->cornerRadius = 40;
+    img->gradient = true;
+    img->gradientBottom = kRed;
+    c.Draw();
+    // Inside a corner's curve, beside its straight edge and in the middle:
+    // the same mix at the same height.
+    EXPECT_TRUE(Near(c.At(-85, 80), 26, 0, 229, 4));
+    EXPECT_TRUE(Near(c.At(0, 80), 26, 0, 229, 4));
+    EXPECT_TRUE(Near(c.At(85, -80), 229, 0, 26, 4));
+    EXPECT_TRUE(Near(c.At(0, 0), 128, 0, 128, 4));
+    EXPECT_TRUE(Near(c.At(-99, 99), 0, 0, 0));
+}
+
 TEST(SdlRender, RotationTurnsTheShape) {
     Canvas c;
     GameObject* o = c.Box({0, 0}, {100, 100}, kRed);
     o->SetLocalRotationZ(45);
+    GameObject* half = c.Box({-200, 0}, {100, 100}, kBlue);
+    half->SetLocalRotationZ(90);
+    c.ImageOf(half)->type = Image::Type::Filled;
+    c.ImageOf(half)->fillMethod = Image::Fill::Horizontal;
+    c.ImageOf(half)->fillAmount = 0.5f;
     c.Draw();
     EXPECT_TRUE(Near(c.At(65, 0), 255, 0, 0)) << "the diamond reaches 70.7 units along the axes";
     EXPECT_TRUE(Near(c.At(45, 45), 0, 0, 0)) << "its corners are gone";
+    // A quarter turn counter-clockwise: its left half is now its lower half.
+    EXPECT_TRUE(Near(c.At(-200, -25), 0, 0, 255));
+    EXPECT_TRUE(Near(c.At(-200, 25), 0, 0, 0));
+}
+
+TEST(SdlRender, ShapesAreDrawnOnceAndKeptWithinTheirBudget) {
+    Canvas c;
+    Image* bar = c.ImageOf(c.Box({0, 0}, {300, 40}, kBlue));
+    bar->shape = Image::Shape::RoundedRect;
+    bar->cornerRadius = 12;
+    Image* dot = c.ImageOf(c.Box({0, 200}, {60, 60}, kRed));
+    dot->shape = Image::Shape::Circle;
+    c.Draw();
+    EXPECT_GT(c.canvas.Renderer().LastStats().shapeRenders, 0);
+    c.Draw();
+    EXPECT_EQ(c.canvas.Renderer().LastStats().shapeRenders, 0);
+
+    // A bar that grows every frame keeps its corner pieces.
+    for (int i = 1; i <= 5; ++i) {
+        bar->gameObject()->SetSizeDelta({300, 40.f + 25.f * float(i)});
+        c.Draw();
+        EXPECT_EQ(c.canvas.Renderer().LastStats().shapeRenders, 0) << i;
+    }
+    EXPECT_TRUE(Near(c.At(0, 80), 0, 0, 255)) << "the grown bar";
+
+    c.canvas.Renderer().SetShapeCacheBudget(1);
+    for (int i = 0; i < 5; ++i) {
+        dot->gameObject()->SetSizeDelta({40.f + 10.f * float(i), 40.f + 10.f * float(i)});
+        c.Draw();
+    }
+    EXPECT_LE(c.canvas.Renderer().ShapeCacheEntries(), 5u) << "only what this frame drew stays";
+    EXPECT_TRUE(Near(c.At(0, 200), 255, 0, 0));
 }
 
 TEST(SdlRender, MaskClipsChildrenToItsRectangle) {

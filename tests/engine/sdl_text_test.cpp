@@ -131,6 +131,18 @@ TEST(SdlText, AlignmentPlacesTheTextInItsRectangle) {
     }
 }
 
+TEST(SdlText, ATurnedLabelTurnsItsTextWithIt) {
+    Canvas c;
+    Label* l = c.Text("Tiếng Việt", {0, 0}, {400, 80});
+    l->align = Label::Align::Left;
+    l->gameObject()->SetLocalRotationZ(90);  // the line now reads upwards
+    c.Draw();
+    auto b = c.Lit();
+    ASSERT_GT(b.count, 50);
+    EXPECT_GT(b.y1 - b.y0, 2 * (b.x1 - b.x0)) << "taller than wide";
+    EXPECT_GT((b.y0 + b.y1) / 2, 320) << "the start of a left-aligned line sits at the bottom";
+}
+
 TEST(SdlText, WrappingAndBestFit) {
     TextSystem text;
     TextStyle style;
@@ -185,9 +197,17 @@ TEST(SdlText, TextTexturesAreCachedAndEvicted) {
     EXPECT_GT(c.Lit({120, 380, 400, 80}).count, 50) << "the icons";
     c.Draw();
     EXPECT_EQ(c.canvas.Renderer().LastStats().textRenders, 0);
-    l->color.a = 0.5f;  // alpha is applied when drawing, not baked in
-    c.Draw();
-    EXPECT_EQ(c.canvas.Renderer().LastStats().textRenders, 0);
+    // Alpha never renders the text again; a fade keeps a few faded copies.
+    auto bright = c.Lit({120, 180, 400, 80});
+    size_t bytes = c.canvas.Renderer().TextCacheBytes();
+    for (int i = 0; i <= 50; ++i) {
+        l->color.a = 1 - float(i) / 100.f;
+        c.Draw();
+        EXPECT_EQ(c.canvas.Renderer().LastStats().textRenders, 0);
+    }
+    EXPECT_LT(c.Lit({120, 180, 400, 80}).count, bright.count) << "half as bright, fewer pixels pass";
+    EXPECT_GT(c.Lit([](Rgba8 p) { return p.r > 20; }, {120, 180, 400, 80}).count, 50) << "still drawn";
+    EXPECT_LE(c.canvas.Renderer().TextCacheBytes(), 3 * bytes);
 
     c.canvas.Renderer().SetTextCacheBudget(1);
     for (int i = 0; i < 5; ++i) {

@@ -68,6 +68,47 @@ TEST(World, InactiveObjectsWakeWhenActivated) {
     EXPECT_TRUE(k.empty());
 }
 
+// Activity in the hierarchy follows moves between active and inactive
+// parents, and a whole subtree reads its new state before any callback.
+TEST(World, ActivityFollowsTheParentsAnObjectIsMovedBetween) {
+    struct Looker : Component {
+        GameObject* child = nullptr;
+        bool childActiveOnEnable = false;
+        void OnEnable() override { childActiveOnEnable = child && child->ActiveInHierarchy(); }
+    };
+    std::vector<std::string> j;
+    HeadlessRunner run;
+    World& w = run.world();
+    GameObject* off = w.Create("off");
+    off->SetActive(false);
+    GameObject* on = w.Create("on");
+    GameObject* mover = off->CreateChild("mover");
+    GameObject* leaf = mover->CreateChild("leaf");
+    auto* probe = leaf->AddComponent<Probe>(&j, "leaf");
+    EXPECT_FALSE(leaf->ActiveInHierarchy());
+    EXPECT_FALSE(probe->IsActiveAndEnabled());
+
+    mover->SetParent(on);
+    EXPECT_TRUE(leaf->ActiveInHierarchy());
+    run.Step();
+    EXPECT_EQ(j.back(), "leaf.Update");
+    mover->SetActive(false);
+    mover->SetParent(off);
+    mover->SetActive(true);  // still under an inactive parent
+    EXPECT_FALSE(leaf->ActiveInHierarchy());
+    j.clear();
+    run.Step();
+    EXPECT_TRUE(j.empty());
+
+    auto* looker = mover->AddComponent<Looker>();
+    looker->child = leaf;
+    off->SetActive(true);
+    EXPECT_TRUE(looker->childActiveOnEnable);
+    EXPECT_TRUE(probe->IsActiveAndEnabled());
+    w.Create("late", leaf);
+    EXPECT_TRUE(leaf->Child(0)->ActiveInHierarchy());
+}
+
 TEST(World, ObjectsMadeDuringUpdateStartNextFrame) {
     std::vector<std::string> j;  // outlives the runner: teardown still reports
     HeadlessRunner run;
