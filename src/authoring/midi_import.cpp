@@ -8,6 +8,7 @@
 #include <set>
 
 #include "authoring/midi_import_stages.h"
+#include "song/song.h"
 #include "sound/drum_kit.h"
 
 namespace kf {
@@ -539,6 +540,12 @@ std::optional<MidiImport> MidiImporter::Import(const MidiFile& file, const MidiI
     std::optional<std::vector<long>> bounds =
         ParagraphBounds(file.markers, *voices, grid, *timing, *pulse, options.paragraphBars, report, error);
     if (!bounds) return std::nullopt;
+    if (bounds->size() - 1 > Song::MAX_PARAGRAPHS) {
+        error = fmt::format("the sheet would have {} paragraphs, more than the {} a song may have (--paragraph-bars "
+                            "sets longer ones)",
+                            bounds->size() - 1, Song::MAX_PARAGRAPHS);
+        return std::nullopt;
+    }
 
     MidiImport result;
     result.baseBpm = timing->baseBpm;
