@@ -43,12 +43,16 @@ public:
     // when the template is missing or has no PopupController.
     PopupController* ShowPopup(std::string_view templateName);
     // The same, giving the new popup's component of type T (its class or an
-    // interface it implements); null, with the popup removed, if it has none.
+    // interface it implements) and, when asked, its controller; null, with
+    // the popup removed, if it has no T.
     template <typename T>
-    T* Show(std::string_view templateName) {
+    T* Show(std::string_view templateName, PopupController** controller = nullptr) {
         PopupController* popup = ShowPopup(templateName);
         if (!popup) return nullptr;
-        if (T* t = popup->gameObject()->GetComponent<T>()) return t;
+        if (T* t = popup->gameObject()->GetComponent<T>()) {
+            if (controller) *controller = popup;
+            return t;
+        }
         Discard(popup, templateName);
         return nullptr;
     }

@@ -4,6 +4,7 @@
 #include "gameplay/board_look.h"
 #include "gameplay/game_effect.h"
 #include "gameplay/piano_tiles.h"
+#include "gameplay/play_popups.h"
 #include "gameplay/playfield_play_mode.h"
 #include "dressing/background_animator.h"
 
@@ -39,6 +40,10 @@ PlayScene BuildPlayScene(World& world, const std::string& sceneName, const Board
     AssignBoardModels(*board);
 
     scene.effects = GameEffect::Create(world, scene.root);
+    board->PlayfieldPopups = scene.popups =
+        PopupContainer::Create<PlayfieldPopupContainer>(scene.root, "PlayfieldPopupContainer");
+    board->GameOverPopups = scene.overPopups =
+        PopupContainer::Create<GameOverPopupContainer>(scene.root, "GameOverPopupContainer");
     scene.root->CreateChild("Game Camera")->AddComponent<SceneCamera>();
     return scene;
 }
