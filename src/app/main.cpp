@@ -20,10 +20,12 @@
 #include "engine/sdl/audio_device.h"
 #include "engine/sdl/backend.h"
 #include "engine/sdl/offscreen.h"
+#include "flow/popup_container.h"
 #include "flow/scenes.h"
 #include "gameplay/autoplayer.h"
 #include "gameplay/play_scenes.h"
 #include "gameplay/playfield.h"
+#include "gameplay/playfield_play_mode.h"
 #include "progress/lc_data_manager.h"
 #include "song/music_rs_manager.h"
 #include "sound/song_player.h"
@@ -45,6 +47,9 @@ struct Options {
     enum class Until { Over, FirstPass, BonusEnd, Seconds } until = Until::Over;
     double untilSeconds = 0;
     long missAfter = -1;
+    // The autoplayer's answer to the revive dialog; unset: decline when
+    // headless, and in the window the dialogs wait for the player.
+    std::optional<bool> acceptRevive;
     double step = 0;  // headless fixed step in seconds; 0: 1/120
 };
 
@@ -63,6 +68,9 @@ void Usage(std::FILE* to) {
                  "    --sheet FILE         a sheet file instead, played as a play-mode run\n"
                  "    --until first-pass|bonus-end|seconds:N   when to stop (default: the run's end)\n"
                  "    --miss-after N       stop tapping after N tiles, so the run ends with a miss\n"
+                 "                         (after a revive, N more)\n"
+                 "    --revive accept|decline  the answer to the revive dialog (default: decline;\n"
+                 "                         in the window the dialogs wait for you unless given)\n"
                  "  --step SECONDS         headless fixed step (default 1/120)\n"
                  "  --help                 this text\n");
 }
@@ -117,6 +125,14 @@ std::optional<Options> Parse(int argc, char** argv, int* exitCode) {
         } else if (a == "--miss-after" && hasValue && ParseLong(argv[i + 1], 0, &v)) {
             o.missAfter = v;
             ++i;
+        } else if (a == "--revive" && hasValue) {
+            std::string_view r = argv[++i];
+            if (r != "accept" && r != "decline") {
+                std::fprintf(stderr, "keyfall: --revive takes accept or decline\n");
+                *exitCode = 2;
+                return std::nullopt;
+            }
+            o.acceptRevive = r == "accept";
         } else if (a == "--until" && hasValue) {
             std::string_view u = argv[++i];
             if (u == "first-pass") {
@@ -196,7 +212,25 @@ bool StartGame(kf::Engine& engine, const Options& o) {
     engine.world().LoadSceneNow(kf::kScenePlayMode);
     auto* player = engine.world().Create("Autoplayer")->AddComponent<kf::Autoplayer>();
     player->missAfter = int(o.missAfter);
+    player->answersDialogs = o.headless || o.acceptRevive.has_value();
+    player->acceptRevive = o.acceptRevive.value_or(false);
     return true;
+}
+
+const char* PanelName(kf::RunPanel p) {
+    switch (p) {
+        case kf::RunPanel::None: return "none";
+        case kf::RunPanel::Revive: return "revive";
+        case kf::RunPanel::Result: return "result";
+    }
+    return "none";
+}
+
+// Whether a dialog of the run is open: its end flow is still going.
+bool AnyPopupOpen(kf::World& world) {
+    for (kf::PopupContainer* c : world.FindObjectsOfType<kf::PopupContainer>())
+        if (c->HasAnyPopup()) return true;
+    return false;
 }
 
 const char* StateName(kf::GameState s) {
@@ -237,7 +271,8 @@ int RunAutoplay(kf::HeadlessRunner& runner, const Options& o) {
     double overAt = -1;
     std::string song = kf::Playfield::SONGID;
     kf::Playfield* board = kf::Playfield::Instance();
-    int state = 0, score = 0, passed = 0, paragraphs = 0, tiles = 0;
+    int state = 0, score = 0, passed = 0, paragraphs = 0, tiles = 0, revived = 0;
+    kf::RunPanel panel = kf::RunPanel::None;
     float exp = 0;
     ScreenshotTaker shots;
     for (long n = 0; n < maxFrames && !engine.QuitRequested(); ++n) {
@@ -251,12 +286,17 @@ int RunAutoplay(kf::HeadlessRunner& runner, const Options& o) {
         passed = board->PassedSong;
         paragraphs = board->ParagraphStt;
         exp = board->UserExp;
+        panel = board->LastPanel;
+        if (auto* mode = dynamic_cast<kf::Playfield_PlayMode*>(board)) revived = mode->rebornCount;
         if (auto* player = engine.world().FindObjectOfType<kf::Autoplayer>()) tiles = player->SoundTilesPlayed();
         sawResting |= board->CurrentState == kf::GameState::Resting;
-        if (board->CurrentState == kf::GameState::Over) {
-            missed = true;
-            if (overAt < 0) overAt = engine.time().time();
-        }
+        // The end flow has its time once no dialog holds it (a revive
+        // dialog may yet give the run back).
+        if (board->CurrentState == kf::GameState::Over) missed = true;
+        if (board->CurrentState != kf::GameState::Over || AnyPopupOpen(engine.world()))
+            overAt = -1;
+        else if (overAt < 0)
+            overAt = engine.time().time();
         double t = engine.time().time();
         if (o.until == Options::Until::FirstPass && passed >= 1) break;
         if (o.until == Options::Until::BonusEnd && sawResting && board->CurrentState == kf::GameState::Playing) break;
@@ -275,6 +315,7 @@ int RunAutoplay(kf::HeadlessRunner& runner, const Options& o) {
         {"passedSong", passed}, {"paragraphStt", paragraphs},
         {"exp", std::round(double(exp) * 1000) / 1000},
         {"missed", missed},     {"seconds", std::round(engine.time().time() * 1000) / 1000},
+        {"revived", revived},   {"panel", PanelName(panel)},
     };
     std::printf("%s\n", summary.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
     return 0;
