@@ -50,16 +50,16 @@ void MenuSongCard::OnListenClick() {
 }
 
 MenuSongCard* MenuSongCard::Create(GameObject* parent, GameUIPopupContainer* container) {
-    GameObject* card = Place(parent, "MenuSongCard", {0, -260}, {520, 250});
+    GameObject* card = Place(parent, "MenuSongCard", {0, -300}, {520, 250});
     Shape(card, Image::Shape::RoundedRect, kCard.WithAlpha(0.94f), kCardRadius);
     auto* self = card->AddComponent<MenuSongCard>();
     self->PopupContainer = container;
     self->Title = Text(Place(card, "Title", {0, 62}, {460, 64}), 40, kInk, Label::Font::Bold);
     Ref<MenuSongCard> ref(self);
-    PillButton(card, "PlayButton", {-112, -42}, {210, 80}, "play", "button_play", kPrimary, Color::White(), [ref] {
+    PillButton(card, "PlayButton", {-116, -42}, {220, 84}, "play", "button_play", kPrimary, Color::White(), [ref] {
         if (auto* s = ref.Get()) s->OnPlayClick();
     });
-    PillButton(card, "ListenButton", {112, -42}, {210, 80}, "headphones", "button_listen", kSecondary, kInk, [ref] {
+    PillButton(card, "ListenButton", {116, -42}, {220, 84}, "headphones", "button_listen", kSecondary, kInk, [ref] {
         if (auto* s = ref.Get()) s->OnListenClick();
     });
     return self;

@@ -68,16 +68,16 @@ Button* PillButton(GameObject* parent, const char* name, Vec2 at, Vec2 size, con
     Shape(o, Image::Shape::RoundedRect, fill, size.y / 2);
     auto* button = o->AddComponent<Button>();
     button->AddListener(std::move(onClick));
-    // The icon leads; the text stays centred on the pill, kept clear of the
-    // icon on both sides.
+    // The icon leads; the text takes the rest of the pill, with as much room
+    // at its right end as the icon has at the left.
     const float iconSize = size.y * 0.42f;
-    const float iconX = -size.x / 2 + size.y * 0.62f;
-    GameObject* glyph = Place(o, "Icon", {iconX, 0}, {size.y * 0.7f, size.y * 0.7f});
+    const float pad = size.y * 0.3f;
+    const float iconLeft = -size.x / 2 + pad;
+    GameObject* glyph = Place(o, "Icon", {iconLeft + iconSize / 2, 0}, {iconSize * 1.4f, size.y * 0.7f});
     Icon(glyph, icon, iconSize, ink);
-    GameObject* text = o->CreateChild("Text");
-    text->SetAnchors({0, 0}, {1, 1});
-    text->SetSizeDelta({-2 * (size.x / 2 + iconX + size.y * 0.4f), -12});
-    LocalisedText(text, textKey, size.y * 0.4f, ink, Label::Font::Bold);
+    const float textLeft = iconLeft + iconSize + size.y * 0.12f, textRight = size.x / 2 - pad;
+    GameObject* text = Place(o, "Text", {(textLeft + textRight) / 2, 0}, {textRight - textLeft, size.y - 12});
+    LocalisedText(text, textKey, size.y * 0.4f, ink, Label::Font::Bold)->wrap = false;
     return button;
 }
 
