@@ -23,6 +23,14 @@ std::vector<PopupController*> PopupContainer::Popups() const {
     return out;
 }
 
+bool PopupContainer::HasAnyPopup() const {
+    // Asked every frame: without building the list.
+    GameObject* self = gameObject();
+    for (size_t i = 0; self && i < self->ChildCount(); ++i)
+        if (!self->Child(i)->IsDestroyed() && self->Child(i)->GetComponent<PopupController>()) return true;
+    return false;
+}
+
 PopupController* PopupContainer::TopPopup() const {
     auto popups = Popups();
     return popups.empty() ? nullptr : popups.back();

@@ -29,7 +29,7 @@ public:
 
     // Open popups, bottom first; ones on their way out are left out.
     std::vector<PopupController*> Popups() const;
-    bool HasAnyPopup() const { return !Popups().empty(); }
+    bool HasAnyPopup() const;
     PopupController* TopPopup() const;
 
     // The topmost popup, now hidden; nothing without a child. A topmost
