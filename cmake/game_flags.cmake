@@ -16,6 +16,7 @@ if(TARGET keyfall AND KF_BUILD_TESTS)
   kf_flag_case(quoted_song "no song with id \"a\"b.\" in the catalogue" --autoplay --song "a\"b\\")
   kf_flag_case(tiny_step "--step takes seconds from" --step 1e-300)
   kf_flag_case(huge_step "--step takes seconds from" --step 1e300)
+  kf_flag_case(revive_answer "--revive takes accept or decline" --autoplay --revive maybe)
   kf_flag_case(sheet_folder "cannot read the sheet .*: not a regular file" --autoplay --sheet "${CMAKE_SOURCE_DIR}/assets")
   kf_flag_case(sheet_device "cannot read the sheet /dev/zero: not a regular file" --autoplay --sheet /dev/zero)
   add_test(NAME game_flags.sheet_fifo
@@ -26,5 +27,5 @@ if(TARGET keyfall AND KF_BUILD_TESTS)
   add_test(NAME game_flags.summary_is_json
     COMMAND keyfall --headless --data-dir "${kf_flag_data}" --autoplay --until seconds:1)
   set_tests_properties(game_flags.summary_is_json PROPERTIES
-    PASS_REGULAR_EXPRESSION "\n\\{\"song\":\"227\",\"state\":\"Playing\",.*\"missed\":false,\"seconds\":1\\.[0-9]+\\}\n$")
+    PASS_REGULAR_EXPRESSION "\n\\{\"song\":\"227\",\"state\":\"Playing\",.*\"missed\":false,\"seconds\":1\\.[0-9]+,\"revived\":0,\"panel\":\"none\"\\}\n$")
 endif()

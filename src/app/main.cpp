@@ -20,6 +20,7 @@
 #include "engine/sdl/audio_device.h"
 #include "engine/sdl/backend.h"
 #include "engine/sdl/offscreen.h"
+#include "flow/popup_container.h"
 #include "flow/scenes.h"
 #include "gameplay/autoplayer.h"
 #include "gameplay/play_scenes.h"
@@ -27,6 +28,7 @@
 #include "gameplay/playfield_battle_mode.h"
 #include "gameplay/playfield_challenge_mode.h"
 #include "progress/iuser.h"
+#include "gameplay/playfield_play_mode.h"
 #include "progress/lc_data_manager.h"
 #include "song/music_rs_manager.h"
 #include "sound/song_player.h"
@@ -52,6 +54,9 @@ struct Options {
     // --mode: the play mode, a challenge level, or a battle (through its
     // waiting room).
     kf::GameMode mode = kf::GameMode::PlayMode;
+    // The autoplayer's answer to the revive dialog; unset: decline when
+    // headless, and in the window the dialogs wait for the player.
+    std::optional<bool> acceptRevive;
     double step = 0;  // headless fixed step in seconds; 0: 1/120
 };
 
@@ -70,10 +75,13 @@ void Usage(std::FILE* to) {
                  "    --sheet FILE         a sheet file instead, played as a play-mode run\n"
                  "    --until first-pass|bonus-end|seconds:N   when to stop (default: the run's end)\n"
                  "    --miss-after N       stop tapping after N tiles, so the run ends with a miss\n"
+                 "                         (after a revive, N more)\n"
                  "    --mode play|beginner|skilled|master|battle   the kind of run (default: play); a\n"
                  "                         challenge plays --song or its level's next song, a battle\n"
                  "                         opens the waiting room and draws its own song (one the\n"
                  "                         player cannot win goes on until --miss-after or --until)\n"
+                 "    --revive accept|decline  the answer to the revive dialog (default: decline;\n"
+                 "                         in the window the dialogs wait for you unless given)\n"
                  "  --step SECONDS         headless fixed step (default 1/120)\n"
                  "  --help                 this text\n");
 }
@@ -145,6 +153,14 @@ std::optional<Options> Parse(int argc, char** argv, int* exitCode) {
                 *exitCode = 2;
                 return std::nullopt;
             }
+        } else if (a == "--revive" && hasValue) {
+            std::string_view r = argv[++i];
+            if (r != "accept" && r != "decline") {
+                std::fprintf(stderr, "keyfall: --revive takes accept or decline\n");
+                *exitCode = 2;
+                return std::nullopt;
+            }
+            o.acceptRevive = r == "accept";
         } else if (a == "--until" && hasValue) {
             std::string_view u = argv[++i];
             if (u == "first-pass") {
@@ -250,7 +266,25 @@ bool StartGame(kf::Engine& engine, const Options& o) {
     engine.world().LoadSceneNow(challenge ? kf::kSceneChallengeMode : kf::kScenePlayMode);
     auto* player = engine.world().Create("Autoplayer")->AddComponent<kf::Autoplayer>();
     player->missAfter = int(o.missAfter);
+    player->answersDialogs = o.headless || o.acceptRevive.has_value();
+    player->acceptRevive = o.acceptRevive.value_or(false);
     return true;
+}
+
+const char* PanelName(kf::RunPanel p) {
+    switch (p) {
+        case kf::RunPanel::None: return "none";
+        case kf::RunPanel::Revive: return "revive";
+        case kf::RunPanel::Result: return "result";
+    }
+    return "none";
+}
+
+// Whether a dialog of the run is open: its end flow is still going.
+bool AnyPopupOpen(kf::World& world) {
+    for (kf::PopupContainer* c : world.FindObjectsOfType<kf::PopupContainer>())
+        if (c->HasAnyPopup()) return true;
+    return false;
 }
 
 const char* StateName(kf::GameState s) {
@@ -291,7 +325,8 @@ int RunAutoplay(kf::HeadlessRunner& runner, const Options& o) {
     double overAt = -1;
     std::string song = kf::Playfield::SONGID;
     kf::Playfield* board = kf::Playfield::Instance();
-    int state = 0, score = 0, passed = 0, paragraphs = 0, tiles = 0;
+    int state = 0, score = 0, passed = 0, paragraphs = 0, tiles = 0, revived = 0;
+    kf::RunPanel panel = kf::RunPanel::None;
     float exp = 0;
     bool sawBoard = board != nullptr;
     std::optional<double> tps;  // a challenge's recorded result
@@ -318,12 +353,17 @@ int RunAutoplay(kf::HeadlessRunner& runner, const Options& o) {
         passed = board->PassedSong;
         paragraphs = board->ParagraphStt;
         exp = board->UserExp;
+        panel = board->LastPanel;
+        if (auto* mode = dynamic_cast<kf::Playfield_PlayMode*>(board)) revived = mode->rebornCount;
         if (auto* player = engine.world().FindObjectOfType<kf::Autoplayer>()) tiles = player->SoundTilesPlayed();
         sawResting |= board->CurrentState == kf::GameState::Resting;
-        if (board->CurrentState == kf::GameState::Over) {
-            missed = true;
-            if (overAt < 0) overAt = engine.time().time();
-        }
+        // The end flow has its time once no dialog holds it (a revive
+        // dialog may yet give the run back).
+        if (board->CurrentState == kf::GameState::Over) missed = true;
+        if (board->CurrentState != kf::GameState::Over || AnyPopupOpen(engine.world()))
+            overAt = -1;
+        else if (overAt < 0)
+            overAt = engine.time().time();
         double t = engine.time().time();
         if (o.until == Options::Until::FirstPass && passed >= 1) break;
         if (o.until == Options::Until::BonusEnd && sawResting && board->CurrentState == kf::GameState::Playing) break;
@@ -343,6 +383,7 @@ int RunAutoplay(kf::HeadlessRunner& runner, const Options& o) {
         {"passedSong", passed}, {"paragraphStt", paragraphs},
         {"exp", std::round(double(exp) * 1000) / 1000},
         {"missed", missed},     {"seconds", std::round(engine.time().time() * 1000) / 1000},
+        {"revived", revived},   {"panel", PanelName(panel)},
     };
     if (kf::Playfield_ChallengeMode::SpeedScaleAlpha(o.mode) > 0) {
         // The result as recorded: three decimals; none before the end flow.

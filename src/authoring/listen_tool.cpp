@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <set>
 
@@ -133,8 +134,11 @@ std::optional<ListenRender> ListenTool::Render(const Song& song, const ListenOpt
             log.Clear();
             // Started from inside a frame, as a panel starts it: the song's
             // timeline then moves from that frame on, like every later one.
+            // The listening player holds its song weakly: this copy is
+            // the one it plays, alive until the render is done.
+            auto playing = std::make_shared<const Song>(song);
             engine.mainThread().Post([&] {
-                SongListening::Play(song, options.speedScale,
+                SongListening::Play(playing, options.speedScale, false,
                      [&](size_t i) { render.paragraphStarts[i] = engine.time().unscaledTime(); });
             });
             const double seconds = options.seconds.value_or(render.songSeconds + options.tail);

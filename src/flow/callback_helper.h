@@ -2,6 +2,9 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "engine/tween.h"
 
@@ -27,6 +30,9 @@ class SDKUtils {
 public:
     // False only when the device reports the internet as not reachable.
     static bool HasNetwork();
+    // The MD5 digest of the text's bytes (UTF-8) as 32 lowercase hexadecimal
+    // digits; nothing, with a warning, for an empty text.
+    static std::optional<std::string> Md5(std::string_view text);
 };
 
 }  // namespace kf

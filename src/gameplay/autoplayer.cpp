@@ -5,6 +5,7 @@
 
 #include "engine/engine.h"
 #include "gameplay/piano_tiles.h"
+#include "gameplay/play_popups.h"
 
 namespace kf {
 
@@ -46,10 +47,51 @@ void Autoplayer::Press(PianoTile* tile, Vec2 at, bool hold) {
     done_.push_back(tile);
 }
 
+void Autoplayer::AnswerDialogs(Playfield& board) {
+    Input& input = Engine::Get().input();
+    if (answerFinger_) {
+        input.Push({RawPointerEvent::Kind::FingerUp, answerFinger_, answerAt_});
+        answerFinger_ = 0;
+    }
+    PopupController* top = nullptr;
+    for (PopupContainer* c : {static_cast<PopupContainer*>(board.PlayfieldPopups),
+                              static_cast<PopupContainer*>(board.GameOverPopups)})
+        if (PopupController* p = c ? c->TopPopup() : nullptr; p && p->gameObject()->ActiveInHierarchy()) top = p;
+    if (!top || top->IsClosing()) {
+        dialog_.Reset();
+        return;
+    }
+    if (dialog_.Get() != top->gameObject()) {
+        dialog_ = top->gameObject();
+        dialogOpenFor_ = 0;
+    }
+    dialogOpenFor_ += Engine::Get().time().deltaTime();
+    if (dialogOpenFor_ < PopupController::kAnimationTime + answerDelay) return;
+    const std::string& name = top->gameObject()->Name();
+    const char* answer = nullptr;
+    if (name == play_popups::kReviveObject)
+        answer = acceptRevive ? play_popups::kReviveContinueButton : play_popups::kCloseButton;
+    else if (name == play_popups::kLevelUpObject)
+        answer = play_popups::kCloseButton;
+    GameObject* button = answer ? top->gameObject()->FindDescendant(answer) : nullptr;
+    if (!button) return;
+    const GameObject* o = button;
+    Vec2 world = o->LocalToWorld(o->LocalRect().center());
+    answerAt_ = Engine::Get().camera().WorldToScreen(world);
+    answerFinger_ = nextFinger_++;
+    input.Push({RawPointerEvent::Kind::FingerDown, answerFinger_, answerAt_});
+    dialogOpenFor_ = -1e9f;  // one answer per dialog
+}
+
 void Autoplayer::Update() {
     Playfield* board = Playfield::Instance();
     if (!board || !board->TileChecker || !board->NodeContainer) return;
     Input& input = Engine::Get().input();
+    if (answersDialogs) AnswerDialogs(*board);
+    // A revive gives the player a new life: the miss comes as many tiles later.
+    bool waiting = board->CurrentState == GameState::WaitingToReborn;
+    if (waiting && !waitingToReborn_) lifeTaps_ = 0;
+    waitingToReborn_ = waiting;
 
     // Lift the fingers whose press is over: taps after one frame, holds once
     // the tile's top has passed the hit line (or the tile is gone).
@@ -93,16 +135,18 @@ void Autoplayer::Update() {
         if ((!sound || sound->IsActived) && !gift) continue;
         float bottom = TileScreenY(t, 0);
         if (bottom - hit > step + 0.5f) continue;
-        if (sound && missAfter >= 0 && soundTaps_ >= missAfter) continue;
+        if (sound && missAfter >= 0 && lifeTaps_ >= missAfter) continue;
         // Land a little above the bottom edge, inside the tile next frame too.
         float height = TileScreenY(t, 1) - bottom;
         float y = std::max(bottom, hit) + std::min(height * 0.25f, 24.f);
         bool longTile = dynamic_cast<PianoSoundTileLong*>(t) != nullptr;
         Press(t, {TileScreenX(t), y}, longTile);
-        if (sound)
+        if (sound) {
             ++soundTaps_;
-        else
+            ++lifeTaps_;
+        } else {
             ++giftTaps_;
+        }
     }
 }
 

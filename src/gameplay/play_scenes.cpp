@@ -7,6 +7,7 @@
 #include "gameplay/battle_scene.h"
 #include "gameplay/playfield_battle_mode.h"
 #include "gameplay/playfield_challenge_mode.h"
+#include "gameplay/play_popups.h"
 #include "gameplay/playfield_play_mode.h"
 #include "dressing/background_animator.h"
 
@@ -42,6 +43,10 @@ PlayScene BuildPlayScene(World& world, const std::string& sceneName, const Board
     AssignBoardModels(*board);
 
     scene.effects = GameEffect::Create(world, scene.root);
+    board->PlayfieldPopups = scene.popups =
+        PopupContainer::Create<PlayfieldPopupContainer>(scene.root, "PlayfieldPopupContainer");
+    board->GameOverPopups = scene.overPopups =
+        PopupContainer::Create<GameOverPopupContainer>(scene.root, "GameOverPopupContainer");
     scene.root->CreateChild("Game Camera")->AddComponent<SceneCamera>();
     return scene;
 }

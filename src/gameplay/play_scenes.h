@@ -1,6 +1,6 @@
 // The play scenes: the board with its surface, tile container, hit line,
 // judgement zones and templates, the effects layer over it, the background
-// behind it and the "Game Camera".
+// behind it, the popup containers on top and the "Game Camera".
 #pragma once
 
 #include <functional>
@@ -13,12 +13,17 @@ namespace kf {
 
 class GameEffect;
 class BackgroundAnimator;
+class GameOverPopupContainer;
+class PlayfieldPopupContainer;
 
 struct PlayScene {
     GameObject* root = nullptr;
     Playfield* board = nullptr;
     GameEffect* effects = nullptr;
     BackgroundAnimator* background = nullptr;
+    // Drawn above the board and the effects, with their dimming.
+    PlayfieldPopupContainer* popups = nullptr;
+    GameOverPopupContainer* overPopups = nullptr;
 };
 
 // Adds the mode's controller to the board's object. It is added before the

@@ -24,8 +24,12 @@ enum class GameMode { Unknown = 0, PlayMode = 1, SkilledMode = 2, MasterMode = 3
 enum class GameState { Unknown = 0, Waiting = 1, Playing = 2, Resting = 3, WaitingToReborn = 4, Over = 5 };
 enum class GiftType { UNKNOWN = 0, RANDOM = 1, MUSIC_SMALL = 2, MUSIC_BIG = 3, DIAMOND = 4 };
 enum class ProcessBarStarType;
+// The last panel a run put up (what an autoplayed run reports).
+enum class RunPanel { None = 0, Revive = 1, Result = 2 };
 
 class GameEffect;
+class GameOverPopupContainer;
+class PlayfieldPopupContainer;
 class PianoTile;
 class PianoSoundTileShort;
 class PianoSoundTileLong;
@@ -123,6 +127,11 @@ public:
     float SongStartPeriod = 0;
     float SongEndPeriod = 0;
     std::vector<float> SongParagraphPeriods;
+    // The scene's popup containers: during a run (the revive dialog) and
+    // after it (the level-up dialog, the listening panel).
+    PlayfieldPopupContainer* PlayfieldPopups = nullptr;
+    GameOverPopupContainer* GameOverPopups = nullptr;
+    RunPanel LastPanel = RunPanel::None;
 
     float SpeedScale() const { return ScrollDownSpeedScale; }
 

@@ -11,8 +11,10 @@
 #include "gameplay/g_input_manager.h"
 #include "gameplay/game_effect.h"
 #include "gameplay/piano_tiles.h"
+#include "gameplay/play_popups.h"
 #include "gameplay/process_bar.h"
 #include "constants/constant.h"
+#include "progress/user_data_manager.h"
 #include "sound/sound_manager.h"
 #include "dressing/background_animator.h"
 
@@ -144,14 +146,26 @@ void Playfield_PlayMode::GameOverPanelFlow() {
 }
 
 void Playfield_PlayMode::OpenRevivePanel(const ReviveFigures& figures) {
-    log::Info("PLAY_MODE: A revive would be offered ({} tiles left, mark {}); the revive dialog is not built yet",
-              figures.retain, figures.index + 1);
-    JumpToNextSceneWhenOver();
+    auto* dialog = PlayfieldPopups ? PlayfieldPopups->Show<IRevivePanel>(RevivePanel) : nullptr;
+    if (!dialog) {
+        log::Warning("PLAY_MODE: No revive dialog to offer, the run ends");
+        JumpToNextSceneWhenOver();
+        return;
+    }
+    log::Info("PLAY_MODE: Revive offered ({} rows left, mark {})", figures.retain, figures.index + 1);
+    LastPanel = RunPanel::Revive;
+    dialog->SetupCheckerFor(figures.retain, PassedSong, figures.index + 1);
 }
 
 void Playfield_PlayMode::OpenResultPanel(const std::string& songID, int level, int score, int exp) {
     log::Info("PLAY_MODE: Run over (song {}, level {}, score {}, exp {}); back to the menu until the result panel exists",
               songID, level, score, exp);
+    UserDataManager* users = UserDataManager::Instance();
+    if (users && users->UserChangeExp(exp) && GameOverPopups)
+        if (PopupController* levelUp = GameOverPopups->ShowLevelUpBonusPanel()) {
+            levelUp->OnDismissAction.push_back([] { NFader::DoFade_GameUIScene(); });
+            return;
+        }
     NFader::DoFade_GameUIScene();
 }
 

@@ -3,6 +3,9 @@
 // one revive per run.
 #pragma once
 
+#include <string>
+
+#include "gameplay/play_popups.h"
 #include "gameplay/playfield.h"
 
 namespace kf {
@@ -11,6 +14,8 @@ class Playfield_PlayMode : public Playfield {
 public:
     int rebornCount = 0;
     float LastFinishedPeriod = -1;
+    // The revive dialog's template, in the scene's PlayfieldPopups.
+    std::string RevivePanel = play_popups::kRevivePanel;
 
     void Awake() override;
     void UIWaitToStart() override;
@@ -40,10 +45,12 @@ public:
     };
     ReviveFigures ComputeReviveFigures();
 
-    // The revive dialog and the result panel arrive with their own screens.
-    // Until then a run that ends (or would be offered a revive) records
-    // nothing and goes back to the menu; these two are that seam.
+    // Opens the revive dialog over the board; without one (no template)
+    // the run goes on to its end.
     virtual void OpenRevivePanel(const ReviveFigures& figures);
+    // The result panel arrives with its own screen. Until then the run's end
+    // takes only the panel's last step: the experience is recorded and, when
+    // the level rises, the level-up dialog opens; then back to the menu.
     virtual void OpenResultPanel(const std::string& songID, int level, int score, int exp);
 
 private:

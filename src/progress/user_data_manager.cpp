@@ -11,6 +11,7 @@
 #include "constants/constant.h"
 #include "progress/gmath.h"
 #include "services/firebase_manager.h"
+#include "services/image_downloader.h"
 #include "sound/sound_manager.h"
 
 namespace kf {
@@ -42,6 +43,7 @@ bool UserPlayChallenge(double& best, double tps) {
 void UserDataManager::Awake() {
     LoadUserData();
     FirebaseManager::Instance();
+    ImageDownloader::Instance();
 }
 
 void UserDataManager::OnDestroy() {

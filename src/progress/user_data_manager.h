@@ -31,7 +31,8 @@ public:
     // (LastSongID when a song is picked).
     IUser CurrentUser;
 
-    // Loads the record, then makes sure the analytics manager exists.
+    // Loads the record, then makes sure the analytics manager and the web
+    // image cache exist.
     void Awake() override;
     void OnDestroy() override;
     void OnApplicationPause(bool paused) override;

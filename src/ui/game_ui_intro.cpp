@@ -7,6 +7,8 @@
 #include "flow/scenes.h"
 #include "sound/sound_manager.h"
 #include "dressing/background_animator.h"
+#include "ui/game_ui_popup_container.h"
+#include "ui/menu_song_card.h"
 
 namespace kf {
 
@@ -58,9 +60,14 @@ void BuildGameUIScene(World& world) {
     BackgroundAnimator::Create(world, root);
     BackgroundAnimator::SetupRandomParticleBackground();
     root->AddComponent<HomeMusic>();
+    auto* popups = PopupContainer::Create<GameUIPopupContainer>(root, "GameUIPopupContainer");
+    MenuSongCard::Create(root, popups);
+    // Above the card.
+    popups->gameObject()->SetAsLastSibling();
 }
 
 void RegisterUIScenes(World& world) {
+    RegisterPopupTemplates();
     world.RegisterScene(kSceneIntro, &BuildGameUIIntro);
     world.RegisterScene(kSceneMenu, &BuildGameUIScene);
 }

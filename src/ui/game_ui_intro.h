@@ -8,7 +8,8 @@
 namespace kf {
 
 void BuildGameUIIntro(World& world);
-// The menu scene's frame: its background and the home music.
+// The menu scene's frame: its background, the home music, its popup
+// container and, until the music list is built, one song card.
 void BuildGameUIScene(World& world);
 
 // Plays the home music while its scene is loaded.
@@ -17,7 +18,8 @@ public:
     void Start() override;
     void OnDestroy() override;
 };
-// Replaces the default builders of the scenes this subsystem draws.
+// Replaces the default builders of the scenes this subsystem draws and
+// registers the templates of its dialogs.
 void RegisterUIScenes(World& world);
 
 }  // namespace kf

@@ -5,6 +5,7 @@
 #include "board_fixture.h"
 #include "gameplay/autoplayer.h"
 #include "gameplay/playfield_play_mode.h"
+#include "progress/user_data_manager.h"
 
 using namespace kf;
 using namespace kf::board_test;
@@ -164,4 +165,30 @@ TEST_F(PlayModeTest, FinishingAParagraphBeforeTheFirstMarkerLightsNoMark) {
     run->StepSeconds(0.5);
     for (ProcessBarStar* mark : bar->Marks())
         EXPECT_FLOAT_EQ(mark->InImage->gameObject()->LocalScale().x, 0) << "mark " << mark->IndexTag;
+}
+
+// On its own (no dialogs' layer to draw a revive or a level-up dialog) a run
+// that could be revived goes on to its end, and the end records the run's
+// experience before going back to the menu.
+TEST_F(PlayModeTest, WithoutTheDialogsARevivableRunEndsAndItsExperienceIsRecorded) {
+    OpenPlayMode(Sheet({{1, "C-4[K],D-4[K],E-4[K],F-4[K],G-4[K],A-4[K],B-4[K],C-5[K]"},
+                        {1, "C-5[K],B-4[K],A-4[K],G-4[K],F-4[K],E-4[K],D-4[K],C-4[K]"}}));
+    UserDataManager* users = UserDataManager::Instance();
+    users->CurrentUser.Level = 1;
+    users->CurrentUser.Exp = 0;
+    mode->UserLevel = 2;  // as if read from a level-2 record
+    auto* player = run->world().Create("Autoplayer")->AddComponent<Autoplayer>();
+    player->missAfter = 14;
+    Ref<Playfield_PlayMode> live(mode);
+    float exp = 0;
+    for (int n = 0; n < 120 * 30 && live; ++n) {
+        run->Step();
+        if (live) exp = live->UserExp;
+    }
+    ASSERT_FALSE(live) << "the run left the board";
+    EXPECT_EQ(run->world().ActiveScene(), kSceneMenu);
+    EXPECT_TRUE(run->log().Has(LogLevel::Warning, "PLAY_MODE: No revive dialog to offer, the run ends"));
+    ASSERT_GE(exp, 4.f) << "enough for level 2";
+    EXPECT_EQ(users->CurrentUser.Level, 2) << "the run's experience raised the level";
+    EXPECT_EQ(users->CurrentUser.Exp, 0) << "the surplus of a level-up is dropped";
 }

@@ -1,6 +1,6 @@
-// Renders the shell's overlays over the loading scene with the real
-// renderer: a notice and a two-button dialog in Vietnamese, above everything.
-// With KF_SHOWCASE_DIR set the picture is kept there.
+// Renders the shell's overlays with the real renderer: a notice and a
+// two-button dialog in Vietnamese above the loading scene, and the listening
+// panel over the menu. With KF_SHOWCASE_DIR set the pictures are kept there.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,7 +10,11 @@
 #include "flow/scenes.h"
 #include "flow/ui_native_popup.h"
 #include "sound/sound_manager.h"
+#include "gameplay/play_scenes.h"
+#include "gameplay/playfield.h"
+#include "progress/user_data_manager.h"
 #include "ui/game_ui_intro.h"
+#include "ui/song_player_panel.h"
 
 using namespace kf;
 
@@ -70,4 +74,82 @@ TEST(MenuScene, PlaysTheHomeMusicWhileLoaded) {
     run.world().LoadScene(kScenePlayMode);
     run.Step();
     EXPECT_EQ(sound->BackgroundPlayer(), nullptr) << "leaving the menu stops the music";
+}
+
+// The menu's song card opens the listening panel: a card over the dimmed
+// menu, its circle filling as the song plays, the home music silent until
+// the panel is closed. With KF_SHOWCASE_DIR set the picture is kept there.
+TEST(Showcase, TheListeningPanelOpensFromTheMenuOverTheDimmedScreen) {
+    HeadlessRunner::Options o;
+    o.width = 540;
+    o.height = 960;
+    HeadlessRunner run(o);
+    RegisterGameScenes(run.world());
+    RegisterUIScenes(run.world());
+    run.LoadScene(kSceneMenu);
+    run.Step();
+    OffscreenCanvas canvas(540, 960, &run.engine().resources());
+    ASSERT_TRUE(canvas.Ok());
+    canvas.Render(run.world());
+    Rgba8 cornerBefore = canvas.At(10, 10);
+
+    GameObject* listen = run.world().Find("ListenButton");
+    ASSERT_NE(listen, nullptr);
+    run.Tap(listen);
+    run.StepSeconds(20);
+    auto* panel = run.world().FindObjectOfType<SongPlayerPanel>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->SongNameLabel->text, "Canon");
+    EXPECT_FALSE(panel->Paused);
+    EXPECT_GT(panel->CoreCircle->fillAmount, 0.f);
+    SoundManager* sound = SoundManager::Instance();
+    EXPECT_TRUE(!sound->BackgroundPlayer() || !sound->BackgroundPlayer()->IsPlaying()) << "no music over the song";
+
+    canvas.Render(run.world());
+    if (const char* dir = std::getenv("KF_SHOWCASE_DIR")) canvas.SavePng(std::filesystem::path(dir) / "listening_panel.png");
+    Rgba8 cornerAfter = canvas.At(10, 10);
+    EXPECT_LT(int(cornerAfter.r) + cornerAfter.g + cornerAfter.b, int(cornerBefore.r) + cornerBefore.g + cornerBefore.b)
+        << "the screen behind is dimmed";
+    Vec2 card = run.ScreenPointOf(panel->Content());
+    Rgba8 paper = canvas.At(int(card.x) + 150, 960 - int(card.y) - 200);  // the card's upper part
+    EXPECT_GT(int(paper.r) + paper.g + paper.b, 3 * 240) << "the card is white";
+    // The circle's fill starts at the top and sweeps round: lit at the top,
+    // not yet at the far side while the song is young.
+    GameObject* core = panel->CoreCircle->gameObject();
+    Vec2 centre = run.ScreenPointOf(core);
+    float radius = core->Size().x / 2 * 540.f / 640.f - 6;
+    EXPECT_LT(panel->CoreCircle->fillAmount, 0.5f);
+    Rgba8 lit = canvas.At(int(centre.x + 4), 960 - int(centre.y + radius));
+    Rgba8 unlit = canvas.At(int(centre.x), 960 - int(centre.y - radius));
+    EXPECT_GT(int(lit.b) - int(lit.r), 60) << "blue where the song has been";
+    EXPECT_LT(std::abs(int(unlit.b) - int(unlit.r)), 40) << "pale ahead";
+
+    run.Tap(panel->QuitButton->gameObject());
+    run.StepSeconds(1);
+    EXPECT_EQ(run.world().FindObjectOfType<SongPlayerPanel>(), nullptr);
+    if (sound->LoadedSoundData.count("Audio/BG/game-bg.mp3")) {
+        ASSERT_NE(sound->BackgroundPlayer(), nullptr);
+        EXPECT_TRUE(sound->BackgroundPlayer()->IsPlaying()) << "the home music again";
+    }
+}
+
+TEST(MenuScene, TheSongCardStartsARunOfThePlayersLastSong) {
+    HeadlessRunner run;
+    RegisterGameScenes(run.world());
+    RegisterUIScenes(run.world());
+    RegisterPlayScenes(run.world());
+    UserDataManager::Instance()->CurrentUser.LastSongID = "227";
+    run.LoadScene(kSceneMenu);
+    run.Step();
+    GameObject* title = run.world().Find("MenuSongCard")->FindChild("Title");
+    EXPECT_EQ(title->GetComponent<Label>()->text, "Canon");
+    run.Tap(run.world().Find("PlayButton"));
+    run.StepSeconds(1.2);
+    EXPECT_EQ(run.world().ActiveScene(), kScenePlayMode);
+    EXPECT_EQ(Playfield::SONGID, "227");
+    EXPECT_EQ(Playfield::GAMEMODE, GameMode::PlayMode);
+    ASSERT_NE(Playfield::Instance(), nullptr);
+    EXPECT_EQ(Playfield::Instance()->CurrentState, GameState::Waiting);
+    Playfield::SONGID.clear();
+    Playfield::GAMEMODE = GameMode::Unknown;
 }

@@ -1,0 +1,23 @@
+#include "ui/game_ui_popup_container.h"
+
+#include "engine/prefab.h"
+#include "ui/play_dialogs.h"
+#include "ui/song_player_panel.h"
+
+namespace kf {
+
+PopupController* GameUIPopupContainer::ShowPlayPanel(std::shared_ptr<const Song> song, const std::string& songName) {
+    PopupController* popup = nullptr;
+    auto* panel = Show<SongPlayerPanel>(PlayerPanel, &popup);
+    if (!panel) return nullptr;
+    panel->SetupWithSong(std::move(song), songName);
+    return popup;
+}
+
+void RegisterPopupTemplates() {
+    Prefabs::Register(play_popups::kRevivePanel, &GameUIRevive::BuildTemplate);
+    Prefabs::Register(play_popups::kLevelUpBonusPanel, &GameUILevelUpBonus::BuildTemplate);
+    Prefabs::Register(play_popups::kPlayerPanel, &SongPlayerPanel::BuildTemplate);
+}
+
+}  // namespace kf
