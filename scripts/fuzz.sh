@@ -5,7 +5,8 @@
 #   scripts/fuzz.sh TARGET [SECONDS]  fuzzes TARGET for SECONDS (default 60),
 #       starting from tests/fuzz/corpus/TARGET/. Inputs that reach new code
 #       are merged back into that corpus (minimised); a failure stops the run
-#       and leaves its input in build/fuzz/findings/TARGET/.
+#       and leaves its input in build/fuzz/findings/TARGET/. Keep a fixed
+#       failure's input in the corpus as regression-<what>: merges keep it.
 #   scripts/fuzz.sh --replay  builds every target and runs each corpus
 #       through its target once (./test does this).
 #   scripts/fuzz.sh --list    the targets this build makes.
@@ -90,8 +91,10 @@ merged=$(mktemp -d)
 trap 'rm -rf "$merged"' EXIT
 "$build/kf_fuzz_$target" -merge=1 -use_counters=0 -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
   "$merged" "$corpus" "$scratch" >"$build/merge-$target.log" 2>&1
+# Inputs named regression-* once made a target fail: they stay whatever the
+# merge keeps, so the fault they showed is replayed for good.
 if compgen -G "$merged/*" >/dev/null; then
-  find "$corpus" -type f -delete
+  find "$corpus" -type f ! -name 'regression-*' -delete
   cp "$merged"/* "$corpus"/
 fi
 rm -rf "$scratch"
