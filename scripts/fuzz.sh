@@ -30,7 +30,7 @@ built() { grep -qx "$1" "$build/fuzz_targets.txt"; }
 
 case "${1:-}" in
   ""|-h|--help)
-    sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'
     exit 2 ;;
   --list)
     build_targets kf_fuzz >/dev/null
