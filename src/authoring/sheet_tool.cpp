@@ -24,7 +24,7 @@ void Usage(std::ostream& err) {
            "       keyfall-sheet [--alphabet FILE] inspect FILE\n"
            "       keyfall-sheet [--alphabet FILE] import-midi FILE.mid [-o|--out OUT.json]\n"
            "                     [--melody NAME | --melody-track N] [--grid 4|8|16|32] [--bpm N]\n"
-           "                     [--base-beats B] [--paragraph-bars N] [--name NAME]\n"
+           "                     [--base-beats B] [--paragraph-bars N] [--bars A-B] [--name NAME]\n"
            "       keyfall-sheet [--alphabet FILE] listen FILE --wav OUT.wav [--seconds S] [--assets DIR]\n"
            "  check        parse each sheet as the game does, print its warnings; exit 1 if one does not load\n"
            "  inspect      print the parsed and converted song as JSON; exit 1 if it does not load\n"
@@ -217,6 +217,14 @@ int SheetTool::ImportMidi(const std::vector<std::string>& args, std::ostream& ou
         else if (a == "--paragraph-bars" && hasValue) ok = number(args[++i], options.paragraphBars);
         else if (a == "--base-beats" && hasValue) ok = number(args[++i], options.baseBeats);
         else if (a == "--name" && hasValue) options.name = args[++i];
+        else if (a == "--bars" && hasValue) {
+            const std::string& range = args[++i];
+            size_t dash = range.find('-');
+            std::optional<int> first, last;
+            ok = dash != std::string::npos && number(range.substr(0, dash), first) &&
+                 number(range.substr(dash + 1), last);
+            if (ok) options.bars = std::pair{*first, *last};
+        }
         else if (a == "--grid" && hasValue) {
             std::string g = args[++i];
             if (g.rfind("1/", 0) == 0) g.erase(0, 2);

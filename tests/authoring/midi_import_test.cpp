@@ -279,12 +279,13 @@ TEST_F(MidiImportTest, TheMelodyCanBeNamedAndTheTapPulseSet) {
     ExpectPlayableTiles(*tune.report.game);
 }
 
-// Two silent bars before a pickup: the bars are left out, yet the tempo is
-// the one in force where the music starts in the file, and the file's
-// markers move back with the music.
-TEST_F(MidiImportTest, SilentBarsLeftOutMoveTheMarkersButNotTheTempo) {
+// Two silent bars at 60 bpm before a pickup, two bars at 100 bpm and two
+// at 50: the silent bars are left out, the notes keep their time in seconds
+// (at the sheet's 100 bpm a quarter at 50 lasts two beats), and the file's
+// markers move with the music.
+TEST_F(MidiImportTest, ATempoMapKeepsTheTimeAndTheMarkersMoveWithTheMusic) {
     Track t;
-    t.Tempo(0, 60).Tempo(8 * Q, 100).Tempo(20 * Q, 140);
+    t.Tempo(0, 60).Tempo(8 * Q, 100).Tempo(20 * Q, 50);
     t.Meta(16 * Q, 0x06, "B").Meta(24 * Q, 0x06, "C");
     t.Note(11 * Q, Q, 67);  // the pickup, on the fourth beat of the third bar
     for (int beat = 12; beat < 28; ++beat) t.Note(int64_t(beat) * Q, Q, 72 + beat % 4);
@@ -293,14 +294,21 @@ TEST_F(MidiImportTest, SilentBarsLeftOutMoveTheMarkersButNotTheTempo) {
     const auto& musics = got.sheet["musics"];
     ASSERT_EQ(musics.size(), 3u);
     EXPECT_EQ(musics[0]["scores"][0], "T,T,T,G-4[K];C-5[K],#C-5[K],D-5[K],#D-5[K]");
-    EXPECT_EQ(musics[1]["scores"][0], "C-5[K],#C-5[K],D-5[K],#D-5[K];C-5[K],#C-5[K],D-5[K],#D-5[K]");
-    EXPECT_EQ(musics[2]["scores"][0], "C-5[K],#C-5[K],D-5[K],#D-5[K]");
+    EXPECT_EQ(musics[1]["scores"][0], "C-5[K],#C-5[K],D-5[K],#D-5[K];C-5[J],#C-5[J];D-5[J],#D-5[J]");
+    EXPECT_EQ(musics[2]["scores"][0], "C-5[J],#C-5[J];D-5[J],#D-5[J]");
     ExpectPlayableTiles(*got.report.game);
+    // The file's music: 1.8 s of the pickup bar, 7.2 s at 100 bpm, 9.6 s at 50.
+    EXPECT_NEAR(got.import.fileSeconds, 15.0, 1e-9);
+    EXPECT_NEAR(got.report.song->LengthInSecond(), 1.8 + 15.0, 1e-4);
 
     // Bars asked for overrule the markers; the one-bar tail joins the paragraph before it.
     MidiImportOptions options;
     options.paragraphBars = 4;
-    EXPECT_EQ(Import(Smf(0, {t}), options).sheet["musics"].size(), 1u);
+    EXPECT_EQ(Import(Smf(0, {t}), options).sheet["musics"].size(), 2u);
+    // A range of bars: the file's sixth, at 50 bpm in the sheet's 100.
+    options.bars = std::pair{6, 6};
+    Imported range = Import(Smf(0, {t}), options);
+    EXPECT_EQ(range.sheet["musics"][0]["scores"][0], "C-5[J],#C-5[J];D-5[J],#D-5[J]");
 }
 
 }  // namespace
