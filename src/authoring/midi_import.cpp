@@ -202,6 +202,7 @@ Skyline ChooseByBar(const std::vector<Part>& parts, size_t home, long bar) {
     const size_t bars = size_t(last / bar) + 1;
     std::vector<std::vector<double>> top(parts.size(), std::vector<double>(bars, 0));
     std::vector<std::vector<int>> starts(parts.size(), std::vector<int>(bars, 0));
+    std::vector<std::vector<int>> chords(parts.size(), std::vector<int>(bars, 0));
     std::vector<int> busiest(bars, 0);
     for (size_t i = 0; i < parts.size(); ++i) {
         if (parts[i].Drum()) continue;
@@ -209,6 +210,7 @@ Skyline ChooseByBar(const std::vector<Part>& parts, size_t home, long bar) {
             size_t b = size_t(at / bar);
             top[i][b] += c.keys.back();
             ++starts[i][b];
+            chords[i][b] += c.keys.size() > 1;
         }
         for (size_t b = 0; b < bars; ++b) {
             if (starts[i][b]) top[i][b] /= starts[i][b];
@@ -216,10 +218,18 @@ Skyline ChooseByBar(const std::vector<Part>& parts, size_t home, long bar) {
         }
     }
     auto plays = [&](size_t i, size_t b) { return b < bars && starts[i][b] > 0 && starts[i][b] * 3 >= busiest[b]; };
+    // A line of single notes carries a tune; chords strummed or comped above
+    // it are accompaniment, and take the tune only where no line plays.
+    auto line = [&](size_t i, size_t b) { return chords[i][b] * 2 < starts[i][b]; };
+    auto better = [&](size_t i, size_t than, size_t b) {
+        if (!plays(than, b)) return true;
+        if (line(i, b) != line(than, b)) return line(i, b);
+        return top[i][b] > top[than][b];
+    };
     auto highest = [&](size_t b, size_t fallback) {
         size_t best = fallback;
         for (size_t i = 0; i < parts.size(); ++i)
-            if (plays(i, b) && (!plays(best, b) || top[i][b] > top[best][b])) best = i;
+            if (plays(i, b) && better(i, best, b)) best = i;
         return best;
     };
     Skyline out;
@@ -229,8 +239,9 @@ Skyline ChooseByBar(const std::vector<Part>& parts, size_t home, long bar) {
             current = highest(b, current);
         } else {
             size_t h = highest(b, current);
-            bool next = b + 1 >= bars || (plays(h, b + 1) && (!plays(current, b + 1) || top[h][b + 1] > top[current][b + 1]));
-            if (h != current && top[h][b] >= top[current][b] + kClearlyHigher && next) current = h;
+            bool clearly = line(h, b) != line(current, b) || top[h][b] >= top[current][b] + kClearlyHigher;
+            bool next = b + 1 >= bars || (plays(h, b + 1) && better(h, current, b + 1));
+            if (h != current && clearly && next) current = h;
         }
         out.partOfBar.push_back(current);
     }
@@ -518,11 +529,12 @@ std::optional<Span> ChooseSpan(const MidiFile& file, std::optional<BarRange> bar
         out.from = rangeStart;
         out.to = timing.barTicks * bars->last;
     }
-    int64_t first = std::numeric_limits<int64_t>::max();
+    int64_t first = std::numeric_limits<int64_t>::max(), last = 0;
     size_t kept = 0;
     for (const MidiNote& n : file.notes)
         if (n.start >= out.from && n.start < out.to) {
             first = std::min(first, n.start);
+            last = std::max(last, std::min(n.end, out.to));
             ++kept;
         }
     if (!kept) {
@@ -533,6 +545,7 @@ std::optional<Span> ChooseSpan(const MidiFile& file, std::optional<BarRange> bar
     // The bar line at or before the first note, counted in the file's own bars.
     const int64_t silentBars = (first - rangeStart) / timing.barTicks;
     out.origin = timing.map.Units(rangeStart + silentBars * timing.barTicks);
+    out.end = timing.map.Units(last) - out.origin;
     if (silentBars > 0) report.Note(fmt::format("left out {} silent bars at the start", silentBars));
     return out;
 }
@@ -563,9 +576,9 @@ std::optional<Voices> ChooseMelody(std::vector<Part> parts, const MidiImportOpti
                                 MidiImporter::KeyName(int(std::lround(pick->topMean)))));
     } else {
         // The tune passes from part to part: each bar's notes come from its part.
-        size_t most = pick->index;
+        size_t most = barsOf.begin()->first;
         for (auto [i, n] : barsOf)
-            if (n > barsOf[most]) most = i;
+            if (n > barsOf.at(most)) most = i;
         Part melody = parts[most];
         melody.notes.clear();
         for (size_t i = 0; i < parts.size(); ++i) {
@@ -592,6 +605,52 @@ std::optional<Voices> ChooseMelody(std::vector<Part> parts, const MidiImportOpti
     for (QNote& q : voices.melody.notes) q.key = Fold(q.key, kPianoLow, kPianoHigh);
     voices.melody.role = Role::Melody;
     return voices;
+}
+
+void FillRestTaps(Voices& voices, long pulse, Report& report) {
+    std::vector<QNote>& tune = voices.melody.notes;
+    long end = 0;
+    for (const Part& p : voices.others)
+        if (!p.Drum())
+            for (const QNote& q : p.notes) end = std::max(end, q.start + 1);
+    std::vector<bool> busy(size_t(end / pulse) + 1, false);
+    for (const QNote& q : tune)
+        for (long t = q.start / pulse; t * pulse < q.end && size_t(t) < busy.size(); ++t) busy[size_t(t)] = true;
+    int filled = 0;
+    for (size_t slot = 0; slot < busy.size(); ++slot) {
+        if (busy[slot]) continue;
+        const long from = long(slot) * pulse, to = from + pulse;
+        // The earliest start of another part in the tap, its highest note.
+        Part* best = nullptr;
+        const QNote* chosen = nullptr;
+        for (Part& p : voices.others) {
+            if (p.Drum()) continue;
+            for (const QNote& q : p.notes) {
+                if (q.start < from) continue;
+                if (q.start >= to) break;
+                if (!chosen || q.start < chosen->start || (q.start == chosen->start && q.key > chosen->key)) {
+                    chosen = &q;
+                    best = &p;
+                }
+            }
+        }
+        if (!chosen) continue;
+        QNote taken = *chosen;
+        taken.key = Fold(taken.key, kPianoLow, kPianoHigh);
+        best->notes.erase(best->notes.begin() + (chosen - best->notes.data()));
+        tune.insert(std::upper_bound(tune.begin(), tune.end(), taken,
+                                     [](const QNote& a, const QNote& b) {
+                                         return a.start != b.start ? a.start < b.start : a.key < b.key;
+                                     }),
+                    taken);
+        for (long t = taken.start / pulse; t * pulse < taken.end && size_t(t) < busy.size(); ++t) busy[size_t(t)] = true;
+        ++filled;
+    }
+    std::erase_if(voices.others, [](const Part& p) { return p.notes.empty(); });
+    if (filled)
+        report.Note(fmt::format("filled {} taps the tune leaves silent with the highest note another part starts "
+                                "in them",
+                                filled));
 }
 
 std::optional<long> TapPulse(const std::vector<QNote>& melody, std::optional<double> baseBeats,
@@ -691,7 +750,13 @@ std::optional<std::vector<long>> ParagraphBounds(const std::vector<MidiMarker>& 
     for (const QNote& q : voices.melody.notes) end = std::max(end, q.end);
     for (const Part& p : voices.others)
         for (const QNote& q : p.notes) end = std::max(end, q.end);
-    end = (end + pulse - 1) / pulse * pulse;
+    long lastStart = 0;
+    for (const QNote& q : voices.melody.notes) lastStart = std::max(lastStart, q.start);
+    for (const Part& p : voices.others)
+        for (const QNote& q : p.notes) lastStart = std::max(lastStart, q.start);
+    // The nearest whole tap to the music's end, past its last start: the last
+    // notes are cut by less than half a tap rather than a silent tap added.
+    end = std::max((end + pulse / 2) / pulse * pulse, (lastStart / pulse + 1) * pulse);
     const double musicSeconds = double(end) * 60.0 / timing.baseBpm / kUnitsPerBeat;
     auto playable = [&](const std::vector<long>& starts) {
         std::vector<long> bounds = starts;
@@ -797,6 +862,7 @@ std::optional<MidiImport> MidiImporter::Import(const MidiFile& file, const MidiI
     if (!voices) return std::nullopt;
     std::optional<long> pulse = TapPulse(voices->melody.notes, options.baseBeats, *timing, report, error);
     if (!pulse) return std::nullopt;
+    if (!options.melodyName && !options.melodyTrack) FillRestTaps(*voices, *pulse, report);
     CastSubLines(voices->others, report);
     std::optional<std::vector<long>> bounds =
         ParagraphBounds(file.markers, *voices, *timing, *span, *pulse, options.paragraphBars, report, error);
@@ -810,20 +876,20 @@ std::optional<MidiImport> MidiImporter::Import(const MidiFile& file, const MidiI
     result.firstPassSeconds = pass.seconds;
     result.topSpeed = pass.topSpeed;
     result.topTapsPerSecond = pass.topTapsPerSecond;
-    result.fileSeconds = timing->fileSeconds;
+    result.fileSeconds = span->end / timing->map.UnitsPerSecond();
     result.sheetSeconds = double(bounds->back()) * 60.0 / timing->baseBpm / kUnitsPerBeat;
     const Layout layout{grid.units, timing->bar, *pulse, std::move(*bounds)};
     MainStats stats;
     result.sheet = WriteSheet(*voices, layout, timing->baseBpm, options.name, letters, report, stats);
     result.restShare = stats.taps ? double(stats.rests) / stats.taps : 0;
     result.restShareSounding = stats.sounding ? double(stats.restsSounding) / stats.sounding : 0;
-    // The music itself, without the silence trimmed away before it: what the
-    // sheet plays of the file.
-    const double kept = result.sheetSeconds * timing->baseBpm / timing->fileBpm;
-    report.Note(fmt::format("length: the sheet lasts {:.1f} s at {} bpm; the file's music lasts {:.1f} s from its "
-                            "first note to its last note's end ({:+.1f} %)",
-                            result.sheetSeconds, timing->baseBpm, timing->fileSeconds,
-                            timing->fileSeconds > 0 ? (kept / timing->fileSeconds - 1) * 100 : 0.0));
+    // What the sheet plays of the file: from the bar line it starts at to the
+    // last note's end (a --bpm plays it faster or slower).
+    const double asFile = result.sheetSeconds * timing->baseBpm / timing->fileBpm;
+    report.Note(fmt::format("length: the sheet lasts {:.1f} s at {} bpm; the file lasts {:.1f} s from the bar the "
+                            "sheet starts at to its last note's end ({:+.1f} %)",
+                            result.sheetSeconds, timing->baseBpm, result.fileSeconds,
+                            result.fileSeconds > 0 ? (asFile / result.fileSeconds - 1) * 100 : 0.0));
     report.Note(fmt::format("dropped notes: {}", report.droppedNotes));
     result.droppedNotes = report.droppedNotes;
     result.report = std::move(report.lines);

@@ -42,7 +42,7 @@ struct MidiImport {
     double baseBeats = 0;  // in beats
     int paragraphs = 0;
     int droppedNotes = 0;
-    double fileSeconds = 0;       // the file's music, first note to last note's end, through its tempo map
+    double fileSeconds = 0;       // the file from the bar the sheet starts at to its last note's end, through its tempo map
     double sheetSeconds = 0;      // the sheet's length at its baseBpm
     double restShare = 0;         // rest tiles among the taps
     double restShareSounding = 0;  // rest tiles among the taps during which some part sounds

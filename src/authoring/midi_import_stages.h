@@ -112,7 +112,7 @@ struct Timing {
     int64_t barTicks = 0;  // the same bar in the file
     int baseBpm = 0;    // the sheet's
     int fileBpm = 0;    // the tempo the file's time is counted in: its own, or its average
-    double fileSeconds = 0;  // from the first note's start to the last note's end
+    double fileSeconds = 0;  // from the first note's start to the last note's end, in the whole file
 };
 
 // Refuses grids the notation cannot count, files without notes, tempos no
@@ -135,6 +135,7 @@ struct BarRange {
 struct Span {
     int64_t from = 0, to = std::numeric_limits<int64_t>::max();
     double origin = 0;
+    double end = 0;  // units from the origin to the last note's end
 };
 
 std::optional<Span> ChooseSpan(const MidiFile& file, std::optional<BarRange> bars, const Timing& timing,
@@ -176,6 +177,10 @@ std::optional<Voices> ChooseMelody(std::vector<Part> parts, const MidiImportOpti
 // One tap in units: --base-beats, or the tune's commonest gap that fits the bar.
 std::optional<long> TapPulse(const std::vector<QNote>& melody, std::optional<double> baseBeats,
                              const Timing& timing, Report& report, std::string& error);
+
+// Unless a part is named: each tap the tune leaves silent takes the highest
+// note another part starts in it, so a tile has a note wherever a part has.
+void FillRestTaps(Voices& voices, long pulse, Report& report);
 
 // --- the sub lines ---
 

@@ -297,9 +297,9 @@ TEST_F(MidiImportTest, ATempoMapKeepsTheTimeAndTheMarkersMoveWithTheMusic) {
     EXPECT_EQ(musics[1]["scores"][0], "C-5[K],#C-5[K],D-5[K],#D-5[K];C-5[J],#C-5[J];D-5[J],#D-5[J]");
     EXPECT_EQ(musics[2]["scores"][0], "C-5[J],#C-5[J];D-5[J],#D-5[J]");
     ExpectPlayableTiles(*got.report.game);
-    // The file's music: 1.8 s of the pickup bar, 7.2 s at 100 bpm, 9.6 s at 50.
-    EXPECT_NEAR(got.import.fileSeconds, 15.0, 1e-9);
-    EXPECT_NEAR(got.report.song->LengthInSecond(), 1.8 + 15.0, 1e-4);
+    // From the pickup's bar line: 2.4 s of the pickup bar, 4.8 s at 100 bpm, 9.6 s at 50.
+    EXPECT_NEAR(got.import.fileSeconds, 16.8, 1e-9);
+    EXPECT_NEAR(got.report.song->LengthInSecond(), 16.8, 1e-4);
 
     // Bars asked for overrule the markers; the one-bar tail joins the paragraph before it.
     MidiImportOptions options;
