@@ -99,7 +99,10 @@ protected:
             error = "the sheet does not load";
             return std::nullopt;
         }
-        std::optional<ListenRender> render = ListenTool::Render(*sheet.song, {}, error);
+        // A coarse frame is enough to find a second of silence, and quicker.
+        ListenOptions options;
+        options.step = 1.0 / 60;
+        std::optional<ListenRender> render = ListenTool::Render(*sheet.song, options, error);
         if (!render) return std::nullopt;
         Heard heard;
         const std::vector<Written> notes = WrittenNotes(*sheet.song, render->paragraphStarts);
