@@ -196,54 +196,78 @@ struct Skyline {
 
 Skyline ChooseByBar(const std::vector<Part>& parts, size_t home, long bar) {
     constexpr double kClearlyHigher = 3;  // semitones
+    // Only the bars a part plays in are kept: a file may hold many parts and
+    // many short bars, and most parts are silent in most bars.
+    struct InBar {
+        double top = 0;  // the average of its top notes
+        int starts = 0, chords = 0;
+    };
+    std::map<size_t, std::map<size_t, InBar>> byBar;  // bar -> part -> what it plays there
     long last = 0;
-    for (const Part& p : parts)
-        for (const QNote& q : p.notes) last = std::max(last, q.start);
-    const size_t bars = size_t(last / bar) + 1;
-    std::vector<std::vector<double>> top(parts.size(), std::vector<double>(bars, 0));
-    std::vector<std::vector<int>> starts(parts.size(), std::vector<int>(bars, 0));
-    std::vector<std::vector<int>> chords(parts.size(), std::vector<int>(bars, 0));
-    std::vector<int> busiest(bars, 0);
     for (size_t i = 0; i < parts.size(); ++i) {
         if (parts[i].Drum()) continue;
         for (auto& [at, c] : Group(parts[i].notes)) {
-            size_t b = size_t(at / bar);
-            top[i][b] += c.keys.back();
-            ++starts[i][b];
-            chords[i][b] += c.keys.size() > 1;
-        }
-        for (size_t b = 0; b < bars; ++b) {
-            if (starts[i][b]) top[i][b] /= starts[i][b];
-            busiest[b] = std::max(busiest[b], starts[i][b]);
+            InBar& in = byBar[size_t(at / bar)][i];
+            in.top += c.keys.back();
+            ++in.starts;
+            in.chords += c.keys.size() > 1;
+            last = std::max(last, at);
         }
     }
-    auto plays = [&](size_t i, size_t b) { return b < bars && starts[i][b] > 0 && starts[i][b] * 3 >= busiest[b]; };
-    // A line of single notes carries a tune; chords strummed or comped above
-    // it are accompaniment, and take the tune only where no line plays.
-    auto line = [&](size_t i, size_t b) { return chords[i][b] * 2 < starts[i][b]; };
-    auto better = [&](size_t i, size_t than, size_t b) {
-        if (!plays(than, b)) return true;
-        if (line(i, b) != line(than, b)) return line(i, b);
-        return top[i][b] > top[than][b];
-    };
-    auto highest = [&](size_t b, size_t fallback) {
-        size_t best = fallback;
-        for (size_t i = 0; i < parts.size(); ++i)
-            if (plays(i, b) && better(i, best, b)) best = i;
-        return best;
-    };
     Skyline out;
+    out.partOfBar.assign(size_t(last / bar) + 1, home);
     size_t current = home;
-    for (size_t b = 0; b < bars; ++b) {
-        if (!plays(current, b)) {
-            current = highest(b, current);
-        } else {
-            size_t h = highest(b, current);
-            bool clearly = line(h, b) != line(current, b) || top[h][b] >= top[current][b] + kClearlyHigher;
-            bool next = b + 1 >= bars || (plays(h, b + 1) && better(h, current, b + 1));
-            if (h != current && clearly && next) current = h;
+    const std::map<size_t, InBar> none;
+    auto at = [&](size_t b) -> const std::map<size_t, InBar>& {
+        auto it = byBar.find(b);
+        return it == byBar.end() ? none : it->second;
+    };
+    for (size_t b = 0; b < out.partOfBar.size(); ++b) {
+        const auto& here = at(b);
+        if (here.empty()) {
+            out.partOfBar[b] = current;
+            continue;
         }
-        out.partOfBar.push_back(current);
+        int busiest = 0;
+        for (auto& [i, in] : here) busiest = std::max(busiest, in.starts);
+        auto stats = [](const std::map<size_t, InBar>& bars, size_t i) {
+            auto it = bars.find(i);
+            return it == bars.end() ? InBar{} : it->second;
+        };
+        auto plays = [&](const std::map<size_t, InBar>& bars, size_t i, int most) {
+            InBar in = stats(bars, i);
+            return in.starts > 0 && in.starts * 3 >= most;
+        };
+        // A line of single notes carries a tune; chords strummed or comped
+        // above it are accompaniment, and take the tune only where no line plays.
+        auto line = [&](const std::map<size_t, InBar>& bars, size_t i) {
+            InBar in = stats(bars, i);
+            return in.chords * 2 < in.starts;
+        };
+        auto top = [&](const std::map<size_t, InBar>& bars, size_t i) {
+            InBar in = stats(bars, i);
+            return in.starts ? in.top / in.starts : 0.0;
+        };
+        auto better = [&](const std::map<size_t, InBar>& bars, int most, size_t i, size_t than) {
+            if (!plays(bars, than, most)) return true;
+            if (line(bars, i) != line(bars, than)) return line(bars, i);
+            return top(bars, i) > top(bars, than);
+        };
+        size_t h = current;
+        for (auto& [i, in] : here)
+            if (plays(here, i, busiest) && better(here, busiest, i, h)) h = i;
+        if (!plays(here, current, busiest)) {
+            current = h;
+        } else if (h != current) {
+            const auto& next = at(b + 1);
+            int nextBusiest = 0;
+            for (auto& [i, in] : next) nextBusiest = std::max(nextBusiest, in.starts);
+            bool clearly = line(here, h) != line(here, current) || top(here, h) >= top(here, current) + kClearlyHigher;
+            bool stays = b + 1 >= out.partOfBar.size() ||
+                         (plays(next, h, nextBusiest) && better(next, nextBusiest, h, current));
+            if (clearly && stays) current = h;
+        }
+        out.partOfBar[b] = current;
     }
     return out;
 }
@@ -625,8 +649,10 @@ void FillRestTaps(Voices& voices, long pulse, Report& report) {
         const QNote* chosen = nullptr;
         for (Part& p : voices.others) {
             if (p.Drum()) continue;
-            for (const QNote& q : p.notes) {
-                if (q.start < from) continue;
+            auto first = std::lower_bound(p.notes.begin(), p.notes.end(), from,
+                                          [](const QNote& q, long t) { return q.start < t; });
+            for (auto it = first; it != p.notes.end(); ++it) {
+                const QNote& q = *it;
                 if (q.start >= to) break;
                 if (!chosen || q.start < chosen->start || (q.start == chosen->start && q.key > chosen->key)) {
                     chosen = &q;

@@ -98,8 +98,10 @@ const std::map<std::string, std::map<std::string, double>>& SampleSeconds() {
 bool PlainLength(float length) { return std::isfinite(length) && length < 1e30f; }
 
 // The notes one score strikes, with their delay in seconds, as the note
-// player sounds it (complex steps and rolls included).
-void Strikes(const SongScore& score, float beatTime, const std::function<void(const std::string&, double)>& strike) {
+// player sounds it (complex steps and rolls included), while `budget` lasts:
+// a roll of a long enough score strikes without end.
+void Strikes(const SongScore& score, float beatTime, long& budget,
+             const std::function<void(const std::string&, double)>& strike) {
     auto chord = [&](const std::string& text, double at) {
         std::string plain = RemoveAll(RemoveAll(text, "("), ")");
         for (const std::string& name : Split(plain, '.'))
@@ -117,7 +119,7 @@ void Strikes(const SongScore& score, float beatTime, const std::function<void(co
     if (cut->step == ComplexStep::Roll) {
         if (!PlainLength(score.Length)) return;  // warned about as a length
         const double n = L / (T * 0.25) * 0.5;
-        for (int i = 0; double(i) < n; ++i)
+        for (long i = 0; double(i) < n && budget > 0; ++i, --budget)
             for (const std::string& part : cut->parts) {
                 chord(part, at);
                 at += T * 0.125;
@@ -138,6 +140,8 @@ void ListenWarnings(const Song& song, std::vector<std::string>& warnings) {
         warnings.push_back(fmt::format("The song lasts {} beats: a length letter is unknown, so it never ends",
                                        SheetTool::FormatFloat(song.Length)));
     const auto& samples = SampleSeconds();
+    // Enough for any sheet a person writes; a sheet past it is checked up to there.
+    long budget = 1'000'000;
     std::set<std::pair<std::string, std::string>> missing;
     std::vector<std::pair<double, int>> edges;  // voice starts (+1) and ends (-1), in seconds
     double start = 0;
@@ -153,7 +157,8 @@ void ListenWarnings(const Song& song, std::vector<std::string>& warnings) {
             for (const SongBar& bar : line->SongBars)
                 for (const SongScore& score : bar.BarScores) {
                     auto bank = samples.find(score.InstrumentKey);
-                    Strikes(score, song.BeatBaseTime, [&](const std::string& name, double delay) {
+                    if (budget-- <= 0) break;
+                    Strikes(score, song.BeatBaseTime, budget, [&](const std::string& name, double delay) {
                         auto sample = bank == samples.end() ? nullptr : &bank->second;
                         auto it = sample ? sample->find(name) : decltype(sample->end()){};
                         if (!sample || it == sample->end()) {
