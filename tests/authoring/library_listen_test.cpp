@@ -99,9 +99,11 @@ protected:
             error = "the sheet does not load";
             return std::nullopt;
         }
-        // A coarse frame is enough to find a second of silence, and quicker.
+        // A coarse frame and 8 kHz are enough to find a second of silence,
+        // and many times quicker.
         ListenOptions options;
         options.step = 1.0 / 60;
+        options.sampleRate = 8000;
         std::optional<ListenRender> render = ListenTool::Render(*sheet.song, options, error);
         if (!render) return std::nullopt;
         Heard heard;
