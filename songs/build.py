@@ -2,6 +2,7 @@
 """Builds the song library from songs/abc/*.abc.
 
     python3 songs/build.py [--sheet-tool build/dev/keyfall-sheet] [NAME...]
+    python3 songs/build.py --check [--sheet-tool TOOL] [NAME | FILE.abc ...]
 
 For every source it writes assets/Sheets/<file>.json, either straight from
 the ABC (songs/abcsheet.py) or, for sources marked `%%kf-route import`,
@@ -9,6 +10,15 @@ through abc2midi and `keyfall-sheet import-midi`; then it writes the
 catalogue assets/Data/song.csv from the sources' directives and runs
 `keyfall-sheet check` over every sheet. Names limit the sheets rebuilt (the
 catalogue is always written whole).
+
+Every source is played through abc2midi first, and any warning it gives (a
+bar that does not add up to the time signature, voices of different
+lengths) fails the build: abc2midi counts what a musician reads, the
+sheet's accompaniment is built bar by bar.
+
+--check writes nothing: it holds each source (or the .abc files named) to
+the library's rules: no abc2midi warning, and every onset of the tune on
+the sheet's beat grid (a sixteenth of its beat).
 """
 
 from __future__ import annotations
@@ -21,6 +31,7 @@ import os
 import subprocess
 import sys
 import tempfile
+from fractions import Fraction as F
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
@@ -83,6 +94,44 @@ def sources(names):
     return [p for p in paths if not names or p.stem in names]
 
 
+def abc2midi_warnings(path: Path) -> list[str]:
+    """What abc2midi says about a source, one line each (nothing for a clean one)."""
+    with tempfile.TemporaryDirectory() as tmp:
+        res = subprocess.run(["abc2midi", str(path), "-o", str(Path(tmp) / "check.mid")], capture_output=True, text=True)
+    lines = (res.stdout + res.stderr).splitlines()
+    said = [l.strip() for l in lines if l.lstrip().lower().startswith(("warning", "error"))]
+    if res.returncode != 0 and not said:
+        said.append(f"abc2midi exited with {res.returncode}")
+    return [f"{path.name}: abc2midi: {l}" for l in said]
+
+
+def off_grid_onsets(sheet: dict) -> list[str]:
+    """Onsets of the main line (tiles and the parts of complex scores) that
+    fall off a sixteenth of the sheet's beat."""
+    steps = {"@": 4, "^": 4, "%": 8, "&": 8, "$": 16}
+    problems = []
+    t = F(0)
+    for para in sheet["musics"]:
+        for bar in para["scores"][0].split(";"):
+            for score in bar.split(","):
+                if not score:
+                    continue
+                length, core = score_length(score)
+                length = F(length).limit_denominator(1000)
+                onsets = [t] if core and not set(core) <= set("QRSTUVWX") else []
+                sep = next((c for c in "@^%$&" if c in core), None)
+                if sep:
+                    parts = core.split(sep)
+                    step = length / steps[sep]
+                    onsets = [t + k * step for k, part in enumerate(parts) if part.strip("()")]
+                for at in onsets:
+                    if (at * 4).denominator != 1:
+                        problems.append(f"paragraph {para['id']}: an onset of the tune at beat {float(at):g} lies off "
+                                        "the sixteenth grid")
+                t += length
+    return problems
+
+
 def import_route(path: Path, tune: abcsheet.Tune, tool: Path, out: Path):
     with tempfile.TemporaryDirectory() as tmp:
         mid = Path(tmp) / (path.stem + ".mid")
@@ -91,12 +140,48 @@ def import_route(path: Path, tune: abcsheet.Tune, tool: Path, out: Path):
         subprocess.run([str(tool), "import-midi", str(mid), "--out", str(out)] + args, check=True)
 
 
+def check(names, tool: Path) -> int:
+    """The library's rules over sources, without writing anything; the exit status."""
+    files = [Path(n) for n in names if n.endswith(".abc")]
+    stems = [n for n in names if not n.endswith(".abc")]
+    paths = files + (sources(stems) if stems or not files else [])
+    problems = []
+    for path in paths:
+        problems += abc2midi_warnings(path)
+        try:
+            tune = abcsheet.parse_file(str(path))
+        except abcsheet.SourceError as e:
+            problems.append(str(e))
+            continue
+        d = tune.directives
+        if d.get("route") == "import":
+            committed = SHEETS / (d["file"] + ".json")
+            if not committed.exists():
+                problems.append(f"{path.name}: no sheet {committed.name}")
+                continue
+            sheet = json.loads(committed.read_text(encoding="utf-8"))
+        else:
+            try:
+                sheet = abcsheet.to_sheet(tune)
+            except abcsheet.SourceError as e:
+                problems.append(str(e))
+                continue
+        problems += [f"{path.name}: {p}" for p in off_grid_onsets(sheet) + tiles_report(sheet)]
+    for p in problems:
+        print(p, file=sys.stderr)
+    print(f"{len(paths)} sources checked, {len(problems)} problems")
+    return 1 if problems else 0
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--sheet-tool", default=str(ROOT / "build" / "dev" / "keyfall-sheet"))
+    ap.add_argument("--check", action="store_true", help="check the sources, write nothing")
     ap.add_argument("names", nargs="*")
     args = ap.parse_args()
     tool = Path(args.sheet_tool)
+    if args.check:
+        sys.exit(check(args.names, tool))
 
     rows, failed = [], False
     for path in sources([]):
@@ -112,6 +197,11 @@ def main():
         rows.append([d["id"], name, d["file"], d["author"], d.get("level", "0"), "0", d.get("music", "0"),
                      d.get("diamond", "0"), d["card"]])
         if args.names and path.stem not in args.names:
+            continue
+        warned = abc2midi_warnings(path)
+        if warned:
+            print("\n".join(warned), file=sys.stderr)
+            failed = True
             continue
         try:
             if d.get("route") == "import":

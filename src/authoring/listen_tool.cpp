@@ -85,7 +85,7 @@ std::optional<ListenRender> ListenTool::Render(const Song& song, const ListenOpt
     ListenRender render;
     {
         LogCapture log;
-        auto device = std::make_unique<OfflineAudioDevice>();
+        auto device = std::make_unique<OfflineAudioDevice>(options.sampleRate);
         OfflineAudioDevice& audio = *device;
         EngineConfig config;
         config.dataDir = dataDir;

@@ -24,6 +24,9 @@ struct ListenOptions {
     // at least as close to their time as in the game.
     double step = 1.0 / 240.0;
     float speedScale = 1.0f;
+    // The mixer's rate; the samples are resampled to it. A check that only
+    // listens for silence needs far fewer frames than a WAV for the ear.
+    int sampleRate = 48000;
 };
 
 struct ListenRender {

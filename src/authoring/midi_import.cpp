@@ -8,6 +8,7 @@
 #include <set>
 
 #include "authoring/midi_import_stages.h"
+#include "gameplay/playfield.h"
 #include "song/song.h"
 #include "sound/drum_kit.h"
 
@@ -127,21 +128,149 @@ std::optional<Pick> PickMelody(const std::vector<Part>& parts, const MidiImportO
 }
 
 // A grace note snaps onto the start of the note it leads into; the tune
-// keeps the main note instead of sounding both as a chord.
-void DropGraceNotes(Part& melody, const Grid& grid, Report& report) {
-    const double gridTicks = grid.Ticks();
-    std::map<long, int64_t> latest;  // the latest start in the file at each grid start
-    for (const QNote& q : melody.notes) latest[q.start] = std::max(latest[q.start], q.tick);
-    size_t before = melody.notes.size();
-    std::erase_if(melody.notes, [&](const QNote& q) {
-        return double(latest[q.start] - q.tick) > gridTicks / 4 && double(q.ticks) < gridTicks;
+// keeps the main note instead of sounding both as a chord. Where the finest
+// step the notation counts, a thirty-second note, still tells them apart
+// (a trill, a turn), the ornament is kept on that step and sounds inside
+// its tap.
+void DropGraceNotes(Part& melody, const Grid& grid, double unitsPerSecond, Report& report) {
+    std::map<long, double> latest;  // the latest start in the file at each grid start
+    for (const QNote& q : melody.notes) latest[q.start] = std::max(latest[q.start], q.at);
+    auto grace = [&](const QNote& q) {
+        return latest[q.start] - q.at > double(grid.units) / 4 && q.length < double(grid.units);
+    };
+    auto fine = [](double at) { return long(std::llround(at)); };
+    // A trill or a turn is a run of short notes; a single grace note before
+    // a longer one is not.
+    std::vector<double> shortStarts;
+    for (const QNote& q : melody.notes)
+        if (q.length < double(grid.units)) shortStarts.push_back(q.at);
+    std::sort(shortStarts.begin(), shortStarts.end());
+    auto inRun = [&](const QNote& q) {
+        auto it = std::lower_bound(shortStarts.begin(), shortStarts.end(), q.at);
+        bool before = it != shortStarts.begin() && q.at - *std::prev(it) <= double(grid.units);
+        auto after = std::upper_bound(shortStarts.begin(), shortStarts.end(), q.at);
+        return before || (after != shortStarts.end() && *after - q.at <= double(grid.units));
+    };
+    std::set<long> keptSteps;
+    if (grid.units > 1)
+        for (const QNote& q : melody.notes)
+            if (grace(q) && fine(q.at) != fine(latest[q.start]) && inRun(q)) keptSteps.insert(q.start);
+    int kept = 0;
+    long fastest = std::numeric_limits<long>::max();
+    std::map<long, std::set<long>> placed;  // the fine starts of each kept step
+    for (QNote& q : melody.notes) {
+        if (!keptSteps.count(q.start)) continue;
+        if (grace(q)) ++kept;
+        const long step = q.start;
+        q.start = fine(q.at);
+        q.end = std::max(q.start + 1, fine(q.at + q.length));
+        placed[step].insert(q.start);
+    }
+    for (const auto& [step, starts] : placed)
+        for (auto it = starts.begin(); std::next(it) != starts.end(); ++it)
+            fastest = std::min(fastest, *std::next(it) - *it);
+    std::sort(melody.notes.begin(), melody.notes.end(), [](const QNote& a, const QNote& b) {
+        return a.start != b.start ? a.start < b.start : a.key < b.key;
     });
+    size_t before = melody.notes.size();
+    std::erase_if(melody.notes, [&](const QNote& q) { return !keptSteps.count(q.start) && grace(q); });
     if (int graces = int(before - melody.notes.size())) {
         report.Note(fmt::format("dropped {} grace notes of the tune: they fell on the grid step of the note they "
                                 "lead into",
                                 graces));
         report.droppedNotes += graces;
     }
+    if (kept)
+        report.Note(fmt::format("warning: kept {} ornament notes of the tune (trills, turns) on thirty-second "
+                                "steps; they sound inside their taps, up to {:.1f} notes a second",
+                                kept, unitsPerSecond / double(std::max(1L, fastest))));
+}
+
+// The tune bar by bar when no part is named: of the parts playing in a bar
+// (a third as many note starts there as the busiest, so a held pad does not
+// count), the one with the highest top notes. The part in use keeps the tune
+// until it falls silent, or until another sits clearly higher in this bar
+// and the next, so the tune does not flicker between close voices.
+struct Skyline {
+    std::vector<size_t> partOfBar;  // by bar
+};
+
+Skyline ChooseByBar(const std::vector<Part>& parts, size_t home, long bar) {
+    constexpr double kClearlyHigher = 3;  // semitones
+    // Only the bars a part plays in are kept: a file may hold many parts and
+    // many short bars, and most parts are silent in most bars.
+    struct InBar {
+        double top = 0;  // the average of its top notes
+        int starts = 0, chords = 0;
+    };
+    std::map<size_t, std::map<size_t, InBar>> byBar;  // bar -> part -> what it plays there
+    long last = 0;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (parts[i].Drum()) continue;
+        for (auto& [at, c] : Group(parts[i].notes)) {
+            InBar& in = byBar[size_t(at / bar)][i];
+            in.top += c.keys.back();
+            ++in.starts;
+            in.chords += c.keys.size() > 1;
+            last = std::max(last, at);
+        }
+    }
+    Skyline out;
+    out.partOfBar.assign(size_t(last / bar) + 1, home);
+    size_t current = home;
+    const std::map<size_t, InBar> none;
+    auto at = [&](size_t b) -> const std::map<size_t, InBar>& {
+        auto it = byBar.find(b);
+        return it == byBar.end() ? none : it->second;
+    };
+    for (size_t b = 0; b < out.partOfBar.size(); ++b) {
+        const auto& here = at(b);
+        if (here.empty()) {
+            out.partOfBar[b] = current;
+            continue;
+        }
+        int busiest = 0;
+        for (auto& [i, in] : here) busiest = std::max(busiest, in.starts);
+        auto stats = [](const std::map<size_t, InBar>& bars, size_t i) {
+            auto it = bars.find(i);
+            return it == bars.end() ? InBar{} : it->second;
+        };
+        auto plays = [&](const std::map<size_t, InBar>& bars, size_t i, int most) {
+            InBar in = stats(bars, i);
+            return in.starts > 0 && in.starts * 3 >= most;
+        };
+        // A line of single notes carries a tune; chords strummed or comped
+        // above it are accompaniment, and take the tune only where no line plays.
+        auto line = [&](const std::map<size_t, InBar>& bars, size_t i) {
+            InBar in = stats(bars, i);
+            return in.chords * 2 < in.starts;
+        };
+        auto top = [&](const std::map<size_t, InBar>& bars, size_t i) {
+            InBar in = stats(bars, i);
+            return in.starts ? in.top / in.starts : 0.0;
+        };
+        auto better = [&](const std::map<size_t, InBar>& bars, int most, size_t i, size_t than) {
+            if (!plays(bars, than, most)) return true;
+            if (line(bars, i) != line(bars, than)) return line(bars, i);
+            return top(bars, i) > top(bars, than);
+        };
+        size_t h = current;
+        for (auto& [i, in] : here)
+            if (plays(here, i, busiest) && better(here, busiest, i, h)) h = i;
+        if (!plays(here, current, busiest)) {
+            current = h;
+        } else if (h != current) {
+            const auto& next = at(b + 1);
+            int nextBusiest = 0;
+            for (auto& [i, in] : next) nextBusiest = std::max(nextBusiest, in.starts);
+            bool clearly = line(here, h) != line(here, current) || top(here, h) >= top(here, current) + kClearlyHigher;
+            bool stays = b + 1 >= out.partOfBar.size() ||
+                         (plays(next, h, nextBusiest) && better(next, nextBusiest, h, current));
+            if (clearly && stays) current = h;
+        }
+        out.partOfBar[b] = current;
+    }
+    return out;
 }
 
 // A lone polyphonic part (a piano piece on one track) is split: its top
@@ -242,9 +371,31 @@ std::optional<std::string_view> DrumName(int key) {
     }
 }
 
-long Grid::Snap(int64_t tick) const { return long(std::llround(double(tick) / Ticks())) * units; }
+long Grid::Snap(double at) const { return long(std::llround(at / double(units))) * units; }
 
-std::optional<Quantised> Quantise(const MidiFile& file, int noteValue, Report& report, std::string& error) {
+TimeMap::TimeMap(const MidiFile& file, double unitsPerSecond) : unitsPerSecond_(unitsPerSecond) {
+    const double tpq = double(file.ticksPerQuarter);
+    Segment current{0, 0, 0.5 / tpq};  // 120 bpm until the file says otherwise
+    for (const MidiTempo& t : file.tempos) {
+        if (t.tick > current.tick) {
+            segments_.push_back(current);
+            current.seconds += double(t.tick - current.tick) * current.secondsPerTick;
+            current.tick = t.tick;
+        }
+        current.secondsPerTick = t.microsPerQuarter / 1e6 / tpq;
+    }
+    segments_.push_back(current);
+}
+
+double TimeMap::Seconds(int64_t tick) const {
+    auto after = std::upper_bound(segments_.begin(), segments_.end(), tick,
+                                  [](int64_t t, const Segment& s) { return t < s.tick; });
+    const Segment& s = after == segments_.begin() ? segments_.front() : *std::prev(after);
+    return s.seconds + double(tick - s.tick) * s.secondsPerTick;
+}
+
+std::optional<Timing> TempoAndMetre(const MidiFile& file, int noteValue, std::optional<int> bpm, Report& report,
+                                    std::string& error) {
     if (noteValue != 4 && noteValue != 8 && noteValue != 16 && noteValue != 32) {
         error = fmt::format("--grid {} is not a note value the notation can count (4, 8, 16 or 32)", noteValue);
         return std::nullopt;
@@ -253,12 +404,91 @@ std::optional<Quantised> Quantise(const MidiFile& file, int noteValue, Report& r
         error = "the MIDI file has no notes";
         return std::nullopt;
     }
+    Timing out;
+    int64_t firstTick = file.notes.front().start, lastTick = 0;
+    for (const MidiNote& n : file.notes) lastTick = std::max(lastTick, n.end);
+    const TimeMap seconds(file, 1);
+    out.fileSeconds = seconds.Seconds(lastTick) - seconds.Seconds(firstTick);
+    // The file's own tempo, or over a tempo map the average from the first
+    // note to the last: the beats it plays divided by the time it takes.
+    std::set<int> tempoValues;
+    for (const MidiTempo& t : file.tempos) tempoValues.insert(int(std::lround(t.Bpm())));
+    MidiTempo atStart;
+    for (const MidiTempo& t : file.tempos)
+        if (t.tick <= firstTick || &t == &file.tempos.front()) atStart = t;
+    double fileBpm = atStart.Bpm();
+    if (tempoValues.size() > 1) {
+        // The tempo half of the music's beats are played at or below: a
+        // section at one tempo keeps its notes on the grid, a rubato its
+        // middle pace.
+        std::vector<std::pair<double, int64_t>> spans;  // bpm, ticks at it
+        for (size_t i = 0; i < file.tempos.size(); ++i) {
+            int64_t a = std::max(file.tempos[i].tick, firstTick);
+            int64_t b = i + 1 < file.tempos.size() ? std::min(file.tempos[i + 1].tick, lastTick) : lastTick;
+            if (i == 0) a = firstTick;
+            if (b > a) spans.emplace_back(file.tempos[i].Bpm(), b - a);
+        }
+        std::sort(spans.begin(), spans.end());
+        int64_t total = 0, seen = 0;
+        for (auto& [tempo, ticks] : spans) total += ticks;
+        for (auto& [tempo, ticks] : spans) {
+            seen += ticks;
+            fileBpm = tempo;
+            if (seen * 2 >= total) break;
+        }
+    }
+    out.fileBpm = int(std::lround(std::clamp(fileBpm, 0.0, 1e9)));
+    out.baseBpm = bpm.value_or(out.fileBpm);
+    if (bpm && *bpm <= 0) {
+        error = fmt::format("--bpm {} must be above 0", *bpm);
+        return std::nullopt;
+    }
+    if (bpm) {
+        report.Note(fmt::format("tempo: {} bpm, as asked (the file says {:.4g})", out.baseBpm, fileBpm));
+    } else if (tempoValues.size() > 1) {
+        report.Note(fmt::format("tempo: {} bpm, the middle of the file's tempo map by beats ({} tempo events from {} "
+                                "to {} bpm); every note keeps its time in seconds",
+                                out.baseBpm, file.tempos.size(), *tempoValues.begin(), *tempoValues.rbegin()));
+    } else {
+        report.Note(fmt::format("tempo: {} bpm ({}); one beat is a quarter note", out.baseBpm,
+                                file.tempos.empty() ? "the file sets none, so the MIDI default" : "from the file"));
+    }
+    // What the importer will build grows with the song's length at the
+    // sheet's tempo; a file whose events lie hours apart, or whose tempo is
+    // no tempo at all, is refused before any of it is built.
+    if (out.baseBpm < kMinBpm || out.baseBpm > kMaxBpm || out.fileBpm < 1) {
+        error = fmt::format("a tempo of {} bpm is not one a sheet can be played at ({} to {}; --bpm sets one)",
+                            out.baseBpm, kMinBpm, kMaxBpm);
+        return std::nullopt;
+    }
+    const double sheetSeconds = out.fileSeconds * out.fileBpm / out.baseBpm;
+    if (sheetSeconds > kMaxSongSeconds) {
+        error = fmt::format("the song would last {:.0f} s at {} bpm; import-midi takes songs of up to {:.0f} s",
+                            sheetSeconds, out.baseBpm, kMaxSongSeconds);
+        return std::nullopt;
+    }
+    out.map = TimeMap(file, out.fileBpm / 60.0 * kUnitsPerBeat);
+
+    MidiTimeSignature metre;
+    if (!file.timeSignatures.empty()) metre = file.timeSignatures.front();
+    out.bar = std::max(1L, std::lround(metre.QuartersPerBar() * kUnitsPerBeat));
+    out.barTicks = std::max<int64_t>(1, std::llround(metre.QuartersPerBar() * file.ticksPerQuarter));
+    if (file.timeSignatures.size() > 1)
+        report.Note(fmt::format("the file changes its time signature {} times; bars follow the first, {}/{}",
+                                file.timeSignatures.size() - 1, metre.numerator, metre.denominator));
+    report.Note(fmt::format("time signature {}/{}: a bar is {} beats", metre.numerator, metre.denominator,
+                            BeatsText(out.bar)));
+    return out;
+}
+
+Quantised Quantise(const MidiFile& file, int noteValue, const TimeMap& map, const Span& span, Report& report) {
     Quantised out;
     Grid& grid = out.grid;
     grid.noteValue = noteValue;
     grid.units = 32 / noteValue;
-    grid.ticksPerUnit = double(file.ticksPerQuarter) / kUnitsPerBeat;
-    const double gridTicks = grid.Ticks();
+    // abc2midi names its tracks "note track" in their first text event.
+    out.fromAbc2midi = std::any_of(file.tracks.begin(), file.tracks.end(),
+                                   [](const MidiTrackInfo& t) { return t.firstText == "note track"; });
 
     std::map<std::pair<int, int>, Part> partsByKey;
     std::array<int, 16> channelProgram;
@@ -267,15 +497,20 @@ std::optional<Quantised> Quantise(const MidiFile& file, int noteValue, Report& r
         if (n.program >= 0 && channelProgram[size_t(n.channel)] < 0) channelProgram[size_t(n.channel)] = n.program;
     int moved = 0, nudged = 0, duplicates = 0;
     for (const MidiNote& n : file.notes) {
+        if (n.start < span.from || n.start >= span.to) continue;
         Part& part = partsByKey[{n.track, n.channel}];
         part.track = n.track;
         part.channel = n.channel;
         if (part.program < 0) part.program = n.program;
-        QNote q{grid.Snap(n.start), grid.Snap(n.end), n.key, n.start, n.end - n.start};
+        const double at = map.Units(n.start) - span.origin;
+        const double until = map.Units(std::min(n.end, span.to)) - span.origin;
+        QNote q{grid.Snap(at), grid.Snap(until), n.key, at, until - at};
         if (q.end <= q.start) q.end = q.start + grid.units;
-        const double off = std::abs(double(n.start) - double(q.start) * grid.ticksPerUnit);
-        if (off > gridTicks / 8) ++moved;
-        else if (off > 0) ++nudged;
+        // A tick is the finest step a file has; more than an eighth of a grid
+        // step off is a note played off the grid, not a sequencer's habit.
+        const double off = std::abs(at - double(q.start));
+        if (off > double(grid.units) / 8) ++moved;
+        else if (off > 1e-9) ++nudged;
         // The file's notes come by start, so only the last grid step can match.
         bool same = false;
         for (auto o = part.notes.rbegin(); o != part.notes.rend() && o->start >= q.start; ++o)
@@ -297,101 +532,152 @@ std::optional<Quantised> Quantise(const MidiFile& file, int noteValue, Report& r
         });
         out.parts.push_back(std::move(part));
     }
-    report.Note(fmt::format("grid: 1/{} notes; snapped {} note starts that lay just off it (abc2midi starts notes "
-                            "a tick late) and {} that lay further off",
-                            noteValue, nudged, moved));
+    report.Note(fmt::format("grid: 1/{} notes; snapped {} note starts that lay just off it{} and {} that lay "
+                            "further off",
+                            noteValue, nudged, out.fromAbc2midi ? " (abc2midi starts notes a tick late)" : "", moved));
     if (duplicates)
         report.Note(fmt::format("dropped {} notes struck twice on the same key at the same moment", duplicates));
     report.droppedNotes += duplicates;
     return out;
 }
 
-std::optional<Timing> MetreAndTempo(const MidiFile& file, const Grid& grid, std::optional<int> bpm,
-                                    std::vector<Part>& parts, Report& report, std::string& error) {
-    Timing out;
-    MidiTimeSignature metre;
-    if (!file.timeSignatures.empty()) metre = file.timeSignatures.front();
-    out.bar = std::max(1L, std::lround(metre.QuartersPerBar() * kUnitsPerBeat));
-    const long bar = out.bar;
-    if (file.timeSignatures.size() > 1)
-        report.Note(fmt::format("the file changes its time signature {} times; bars follow the first, {}/{}",
-                                file.timeSignatures.size() - 1, metre.numerator, metre.denominator));
-
-    long first = std::numeric_limits<long>::max();
-    for (const Part& p : parts)
-        if (!p.notes.empty()) first = std::min(first, p.notes.front().start);
-    // Whole bars of silence before the music are left out.
-    out.trim = first > 0 ? (first / bar) * bar : 0;
-    if (out.trim > 0) {
-        for (Part& p : parts)
-            for (QNote& q : p.notes) {
-                q.start -= out.trim;
-                q.end -= out.trim;
-            }
-        report.Note(fmt::format("left out {} silent bars at the start", out.trim / bar));
-    }
-
-    MidiTempo tempo;
-    // The tempo in force when the music starts.
-    const double firstTick = double(first) * grid.ticksPerUnit;
-    if (!file.tempos.empty()) tempo = file.tempos.front();
-    for (const MidiTempo& t : file.tempos)
-        if (double(t.tick) <= firstTick) tempo = t;
-    std::set<int> tempoValues;
-    for (const MidiTempo& t : file.tempos) tempoValues.insert(int(std::lround(t.Bpm())));
-    if (bpm) {
-        if (*bpm <= 0) {
-            error = fmt::format("--bpm {} must be above 0", *bpm);
+std::optional<Span> ChooseSpan(const MidiFile& file, std::optional<BarRange> bars, const Timing& timing,
+                               Report& report, std::string& error) {
+    Span out;
+    int64_t rangeStart = 0;
+    if (bars) {
+        if (bars->first < 1 || bars->last < bars->first) {
+            error = fmt::format("--bars {}-{} is no range of bars (the first bar is 1)", bars->first, bars->last);
             return std::nullopt;
         }
-        out.baseBpm = *bpm;
-        report.Note(fmt::format("tempo: {} bpm, as asked (the file says {:.4g})", out.baseBpm, tempo.Bpm()));
-    } else {
-        out.baseBpm = std::max(1, int(std::lround(tempo.Bpm())));
-        report.Note(fmt::format("tempo: {} bpm ({}); one beat is a quarter note", out.baseBpm,
-                                file.tempos.empty() ? "the file sets none, so the MIDI default" : "from the file"));
+        rangeStart = timing.barTicks * (bars->first - 1);
+        out.from = rangeStart;
+        out.to = timing.barTicks * bars->last;
     }
-    // What the importer will build grows with the song's length at the
-    // sheet's tempo; a file whose events lie hours apart, or whose tempo is
-    // no tempo at all, is refused before any of it is built.
-    if (out.baseBpm < kMinBpm || out.baseBpm > kMaxBpm) {
-        error = fmt::format("a tempo of {} bpm is not one a sheet can be played at ({} to {}; --bpm sets one)",
-                            out.baseBpm, kMinBpm, kMaxBpm);
+    int64_t first = std::numeric_limits<int64_t>::max(), last = 0;
+    size_t kept = 0;
+    for (const MidiNote& n : file.notes)
+        if (n.start >= out.from && n.start < out.to) {
+            first = std::min(first, n.start);
+            last = std::max(last, std::min(n.end, out.to));
+            ++kept;
+        }
+    if (!kept) {
+        error = fmt::format("bars {} to {} hold no notes", bars ? bars->first : 1, bars ? bars->last : 0);
         return std::nullopt;
     }
-    long last = 0;
-    for (const Part& p : parts)
-        for (const QNote& q : p.notes) last = std::max(last, q.end);
-    const double seconds = double(last) / kUnitsPerBeat * 60.0 / out.baseBpm;
-    if (seconds > kMaxSongSeconds) {
-        error = fmt::format("the song would last {:.0f} s at {} bpm; import-midi takes songs of up to {:.0f} s",
-                            seconds, out.baseBpm, kMaxSongSeconds);
-        return std::nullopt;
-    }
-    if (tempoValues.size() > 1)
-        report.Note(
-            fmt::format("the file changes tempo ({} different tempos); the sheet keeps one", tempoValues.size()));
-    report.Note(
-        fmt::format("time signature {}/{}: a bar is {} beats", metre.numerator, metre.denominator, BeatsText(bar)));
+    if (bars) report.Note(fmt::format("bars {} to {} of the file, as asked ({} notes)", bars->first, bars->last, kept));
+    // The bar line at or before the first note, counted in the file's own bars.
+    const int64_t silentBars = (first - rangeStart) / timing.barTicks;
+    out.origin = timing.map.Units(rangeStart + silentBars * timing.barTicks);
+    out.end = timing.map.Units(last) - out.origin;
+    if (silentBars > 0) report.Note(fmt::format("left out {} silent bars at the start", silentBars));
     return out;
 }
 
 std::optional<Voices> ChooseMelody(std::vector<Part> parts, const MidiImportOptions& options, const Grid& grid,
-                                   long bar, Report& report, std::string& error) {
+                                   const Timing& timing, Report& report, std::string& error) {
+    const long bar = timing.bar;
     std::optional<Pick> pick = PickMelody(parts, options, bar, error);
     if (!pick) return std::nullopt;
     Voices voices;
-    voices.melody = std::move(parts[pick->index]);
-    parts.erase(parts.begin() + long(pick->index));
-    voices.others = std::move(parts);
-
-    DropGraceNotes(voices.melody, grid, report);
-    SplitLoneChordalPart(voices, report);
+    const bool named = options.melodyTrack || options.melodyName;
+    Skyline sky;
+    if (!named) sky = ChooseByBar(parts, pick->index, bar);
+    std::map<size_t, int> barsOf;
+    for (size_t i : sky.partOfBar) ++barsOf[i];
+    if (named || barsOf.size() <= 1) {
+        const size_t only = barsOf.empty() ? pick->index : barsOf.begin()->first;
+        if (only != pick->index) {
+            pick->why = "the highest part wherever the music plays";
+            pick->index = only;
+        }
+        voices.melody = std::move(parts[pick->index]);
+        parts.erase(parts.begin() + long(pick->index));
+        voices.others = std::move(parts);
+        DropGraceNotes(voices.melody, grid, timing.map.UnitsPerSecond(), report);
+        SplitLoneChordalPart(voices, report);
+        report.Note(fmt::format("melody: {} ({}, average top note {})", voices.melody.Label(), pick->why,
+                                MidiImporter::KeyName(int(std::lround(pick->topMean)))));
+    } else {
+        // The tune passes from part to part: each bar's notes come from its part.
+        size_t most = barsOf.begin()->first;
+        for (auto [i, n] : barsOf)
+            if (n > barsOf.at(most)) most = i;
+        Part melody = parts[most];
+        melody.notes.clear();
+        for (size_t i = 0; i < parts.size(); ++i) {
+            std::erase_if(parts[i].notes, [&](const QNote& q) {
+                size_t b = size_t(q.start / bar);
+                if (b >= sky.partOfBar.size() || sky.partOfBar[b] != i) return false;
+                melody.notes.push_back(q);
+                return true;
+            });
+        }
+        std::sort(melody.notes.begin(), melody.notes.end(), [](const QNote& a, const QNote& b) {
+            return a.start != b.start ? a.start < b.start : a.key < b.key;
+        });
+        int switches = 0;
+        for (size_t b = 1; b < sky.partOfBar.size(); ++b) switches += sky.partOfBar[b] != sky.partOfBar[b - 1];
+        std::string who;
+        for (auto [i, n] : barsOf) who += fmt::format("{}{} in {} bars", who.empty() ? "" : ", ", parts[i].Label(), n);
+        std::erase_if(parts, [](const Part& p) { return p.notes.empty(); });
+        voices.melody = std::move(melody);
+        voices.others = std::move(parts);
+        DropGraceNotes(voices.melody, grid, timing.map.UnitsPerSecond(), report);
+        report.Note(fmt::format("melody: the highest part bar by bar, changing {} times: {}", switches, who));
+    }
     for (QNote& q : voices.melody.notes) q.key = Fold(q.key, kPianoLow, kPianoHigh);
     voices.melody.role = Role::Melody;
-    report.Note(fmt::format("melody: {} ({}, average top note {})", voices.melody.Label(), pick->why,
-                            MidiImporter::KeyName(int(std::lround(pick->topMean)))));
     return voices;
+}
+
+void FillRestTaps(Voices& voices, long pulse, Report& report) {
+    std::vector<QNote>& tune = voices.melody.notes;
+    long end = 0;
+    for (const Part& p : voices.others)
+        if (!p.Drum())
+            for (const QNote& q : p.notes) end = std::max(end, q.start + 1);
+    std::vector<bool> busy(size_t(end / pulse) + 1, false);
+    for (const QNote& q : tune)
+        for (long t = q.start / pulse; t * pulse < q.end && size_t(t) < busy.size(); ++t) busy[size_t(t)] = true;
+    int filled = 0;
+    for (size_t slot = 0; slot < busy.size(); ++slot) {
+        if (busy[slot]) continue;
+        const long from = long(slot) * pulse, to = from + pulse;
+        // The earliest start of another part in the tap, its highest note.
+        Part* best = nullptr;
+        const QNote* chosen = nullptr;
+        for (Part& p : voices.others) {
+            if (p.Drum()) continue;
+            auto first = std::lower_bound(p.notes.begin(), p.notes.end(), from,
+                                          [](const QNote& q, long t) { return q.start < t; });
+            for (auto it = first; it != p.notes.end(); ++it) {
+                const QNote& q = *it;
+                if (q.start >= to) break;
+                if (!chosen || q.start < chosen->start || (q.start == chosen->start && q.key > chosen->key)) {
+                    chosen = &q;
+                    best = &p;
+                }
+            }
+        }
+        if (!chosen) continue;
+        QNote taken = *chosen;
+        taken.key = Fold(taken.key, kPianoLow, kPianoHigh);
+        best->notes.erase(best->notes.begin() + (chosen - best->notes.data()));
+        tune.insert(std::upper_bound(tune.begin(), tune.end(), taken,
+                                     [](const QNote& a, const QNote& b) {
+                                         return a.start != b.start ? a.start < b.start : a.key < b.key;
+                                     }),
+                    taken);
+        for (long t = taken.start / pulse; t * pulse < taken.end && size_t(t) < busy.size(); ++t) busy[size_t(t)] = true;
+        ++filled;
+    }
+    std::erase_if(voices.others, [](const Part& p) { return p.notes.empty(); });
+    if (filled)
+        report.Note(fmt::format("filled {} taps the tune leaves silent with the highest note another part starts "
+                                "in them",
+                                filled));
 }
 
 std::optional<long> TapPulse(const std::vector<QNote>& melody, std::optional<double> baseBeats,
@@ -463,16 +749,48 @@ void CastSubLines(std::vector<Part>& others, Report& report) {
                                 p.role == Role::Bass && !BassProgram(p) && !BassName(p) ? ", a low single line" : ""));
 }
 
+FirstPass PlayedFirstPass(const std::vector<long>& bounds, long pulse, int baseBpm) {
+    FirstPass out;
+    const double secondsPerUnit = 60.0 / baseBpm / kUnitsPerBeat;
+    const double taps = baseBpm / 60.0 / (double(pulse) / kUnitsPerBeat);
+    for (size_t i = 0; i + 1 < bounds.size(); ++i) {
+        const double scale = Playfield::CalculateSpeedScaleDueToParagraphStt(int(i) + 1);
+        out.seconds += double(bounds[i + 1] - bounds[i]) * secondsPerUnit / scale;
+        out.topSpeed = scale;
+        out.topTapsPerSecond = taps * scale;
+    }
+    return out;
+}
+
 std::optional<std::vector<long>> ParagraphBounds(const std::vector<MidiMarker>& markers, const Voices& voices,
-                                                 const Grid& grid, const Timing& timing, long pulse,
+                                                 const Timing& timing, const Span& span, long pulse,
                                                  std::optional<int> paragraphBars, Report& report,
                                                  std::string& error) {
+    // The first pass should last close to the music's own length and end at
+    // a pace a player can tap: every paragraph after the third plays faster.
+    constexpr double kMinPlayedShare = 0.85;
+    constexpr double kMaxTapsPerSecond = 8;
+    constexpr int kPhraseBars = 4;
+
     const long bar = timing.bar;
     long end = 0;
     for (const QNote& q : voices.melody.notes) end = std::max(end, q.end);
     for (const Part& p : voices.others)
         for (const QNote& q : p.notes) end = std::max(end, q.end);
-    end = (end + pulse - 1) / pulse * pulse;
+    long lastStart = 0;
+    for (const QNote& q : voices.melody.notes) lastStart = std::max(lastStart, q.start);
+    for (const Part& p : voices.others)
+        for (const QNote& q : p.notes) lastStart = std::max(lastStart, q.start);
+    // The nearest whole tap to the music's end, past its last start: the last
+    // notes are cut by less than half a tap rather than a silent tap added.
+    end = std::max((end + pulse / 2) / pulse * pulse, (lastStart / pulse + 1) * pulse);
+    const double musicSeconds = double(end) * 60.0 / timing.baseBpm / kUnitsPerBeat;
+    auto playable = [&](const std::vector<long>& starts) {
+        std::vector<long> bounds = starts;
+        bounds.push_back(end);
+        FirstPass pass = PlayedFirstPass(bounds, pulse, timing.baseBpm);
+        return pass.seconds >= kMinPlayedShare * musicSeconds && pass.topTapsPerSecond <= kMaxTapsPerSecond;
+    };
     // A paragraph starts on a bar line a whole number of taps after the
     // previous one, so no tap is cut in two.
     auto nextStart = [&](long previous, long candidate) {
@@ -480,43 +798,76 @@ std::optional<std::vector<long>> ParagraphBounds(const std::vector<MidiMarker>& 
             if (at > previous && (at - previous) % pulse == 0) return at;
         return end;
     };
+    auto everyBars = [&](long barsPer) {
+        std::vector<long> starts{0};
+        for (long at = barsPer * bar; at < end;) {
+            long s = nextStart(starts.back(), at);
+            if (s >= end) break;
+            starts.push_back(s);
+            at = s + barsPer * bar;
+        }
+        // A short tail joins the paragraph before it.
+        if (starts.size() > 1 && (end - starts.back()) * 2 < barsPer * bar) starts.pop_back();
+        return starts;
+    };
     std::vector<long> starts{0};
     std::string how;
     std::vector<long> markerBars;
     for (const MidiMarker& m : markers) {
-        long at = long(std::llround(double(m.tick) / grid.ticksPerUnit)) - timing.trim;
+        long at = long(std::llround(timing.map.Units(m.tick) - span.origin));
         at = (at + bar / 2) / bar * bar;
         if (at > 0 && at < end) markerBars.push_back(at);
     }
-    const int barsPer = paragraphBars.value_or(MidiImporter::kDefaultParagraphBars);
-    if (barsPer < 0) {
-        error = fmt::format("--paragraph-bars {} must be 0 or more", barsPer);
+    if (paragraphBars && *paragraphBars < 0) {
+        error = fmt::format("--paragraph-bars {} must be 0 or more", *paragraphBars);
         return std::nullopt;
     }
-    if (!paragraphBars && !markerBars.empty()) {
+    if (paragraphBars && *paragraphBars > 0) {
+        starts = everyBars(*paragraphBars);
+        how = fmt::format("every {} bars", *paragraphBars);
+    } else if (paragraphBars) {
+        how = "one paragraph, as asked";
+    } else if (!markerBars.empty()) {
         for (long at : markerBars) {
             long s = nextStart(starts.back(), at);
             if (s < end && s > starts.back()) starts.push_back(s);
         }
-        how = fmt::format("at the file's {} markers", markers.size());
-    } else if (barsPer > 0) {
-        for (long at = long(barsPer) * bar; at < end;) {
-            long s = nextStart(starts.back(), at);
-            if (s >= end) break;
-            starts.push_back(s);
-            at = s + long(barsPer) * bar;
+        // Neighbouring sections join, the shortest pair first, until the
+        // first pass keeps its pace.
+        int joined = 0;
+        while (starts.size() > 1 && !playable(starts)) {
+            size_t best = 1;
+            long bestLength = std::numeric_limits<long>::max();
+            for (size_t i = 1; i < starts.size(); ++i) {
+                long next = i + 1 < starts.size() ? starts[i + 1] : end;
+                if (next - starts[i - 1] < bestLength) {
+                    bestLength = next - starts[i - 1];
+                    best = i;
+                }
+            }
+            starts.erase(starts.begin() + long(best));
+            ++joined;
         }
-        // A short tail joins the paragraph before it.
-        if (starts.size() > 1 && (end - starts.back()) * 2 < long(barsPer) * bar) starts.pop_back();
-        how = fmt::format("every {} bars", barsPer);
+        how = fmt::format("at the file's {} markers{}", markers.size(),
+                          joined ? fmt::format(", {} sections joined to keep the first pass's pace", joined) : "");
     } else {
-        how = "one paragraph, as asked";
+        // Whole phrases of four bars, as few to a paragraph as keep the pace.
+        long barsPer = MidiImporter::kDefaultParagraphBars;
+        while (!playable(everyBars(barsPer)) && barsPer * bar < end) barsPer += kPhraseBars;
+        starts = everyBars(barsPer);
+        how = barsPer == MidiImporter::kDefaultParagraphBars
+                  ? fmt::format("every {} bars", barsPer)
+                  : fmt::format("every {} bars, so the first pass keeps its pace", barsPer);
     }
     starts.push_back(end);
     std::string list;
     for (size_t i = 0; i + 1 < starts.size(); ++i)
         list += fmt::format("{}bars {}-{}", i ? ", " : "", starts[i] / bar + 1, (starts[i + 1] + bar - 1) / bar);
     report.Note(fmt::format("paragraphs: {} ({}): {}", starts.size() - 1, how, list));
+    FirstPass pass = PlayedFirstPass(starts, pulse, timing.baseBpm);
+    report.Note(fmt::format("first pass: {:.1f} s as the game plays it ({:.1f} s of music), top speed {:.2f}x in "
+                            "paragraph {}, {:.1f} taps a second",
+                            pass.seconds, musicSeconds, pass.topSpeed, starts.size() - 1, pass.topTapsPerSecond));
     return starts;
 }
 
@@ -526,19 +877,22 @@ std::optional<MidiImport> MidiImporter::Import(const MidiFile& file, const MidiI
                                                const NotationAlphabet& letters, std::string& error) {
     using namespace midi_import;
     Report report;
-    std::optional<Quantised> quantised = Quantise(file, options.grid, report, error);
-    if (!quantised) return std::nullopt;
-    const Grid grid = quantised->grid;
-    std::optional<Timing> timing = MetreAndTempo(file, grid, options.bpm, quantised->parts, report, error);
+    std::optional<Timing> timing = TempoAndMetre(file, options.grid, options.bpm, report, error);
     if (!timing) return std::nullopt;
-    std::optional<Voices> voices =
-        ChooseMelody(std::move(quantised->parts), options, grid, timing->bar, report, error);
+    std::optional<BarRange> bars;
+    if (options.bars) bars = BarRange{options.bars->first, options.bars->second};
+    std::optional<Span> span = ChooseSpan(file, bars, *timing, report, error);
+    if (!span) return std::nullopt;
+    Quantised quantised = Quantise(file, options.grid, timing->map, *span, report);
+    const Grid grid = quantised.grid;
+    std::optional<Voices> voices = ChooseMelody(std::move(quantised.parts), options, grid, *timing, report, error);
     if (!voices) return std::nullopt;
     std::optional<long> pulse = TapPulse(voices->melody.notes, options.baseBeats, *timing, report, error);
     if (!pulse) return std::nullopt;
+    if (!options.melodyName && !options.melodyTrack) FillRestTaps(*voices, *pulse, report);
     CastSubLines(voices->others, report);
     std::optional<std::vector<long>> bounds =
-        ParagraphBounds(file.markers, *voices, grid, *timing, *pulse, options.paragraphBars, report, error);
+        ParagraphBounds(file.markers, *voices, *timing, *span, *pulse, options.paragraphBars, report, error);
     if (!bounds) return std::nullopt;
     if (bounds->size() - 1 > Song::MAX_PARAGRAPHS) {
         error = fmt::format("the sheet would have {} paragraphs, more than the {} a song may have (--paragraph-bars "
@@ -551,8 +905,24 @@ std::optional<MidiImport> MidiImporter::Import(const MidiFile& file, const MidiI
     result.baseBpm = timing->baseBpm;
     result.baseBeats = double(*pulse) / kUnitsPerBeat;
     result.paragraphs = int(bounds->size()) - 1;
+    FirstPass pass = PlayedFirstPass(*bounds, *pulse, timing->baseBpm);
+    result.firstPassSeconds = pass.seconds;
+    result.topSpeed = pass.topSpeed;
+    result.topTapsPerSecond = pass.topTapsPerSecond;
+    result.fileSeconds = span->end / timing->map.UnitsPerSecond();
+    result.sheetSeconds = double(bounds->back()) * 60.0 / timing->baseBpm / kUnitsPerBeat;
     const Layout layout{grid.units, timing->bar, *pulse, std::move(*bounds)};
-    result.sheet = WriteSheet(*voices, layout, timing->baseBpm, options.name, letters, report);
+    MainStats stats;
+    result.sheet = WriteSheet(*voices, layout, timing->baseBpm, options.name, letters, report, stats);
+    result.restShare = stats.taps ? double(stats.rests) / stats.taps : 0;
+    result.restShareSounding = stats.sounding ? double(stats.restsSounding) / stats.sounding : 0;
+    // What the sheet plays of the file: from the bar line it starts at to the
+    // last note's end (a --bpm plays it faster or slower).
+    const double asFile = result.sheetSeconds * timing->baseBpm / timing->fileBpm;
+    report.Note(fmt::format("length: the sheet lasts {:.1f} s at {} bpm; the file lasts {:.1f} s from the bar the "
+                            "sheet starts at to its last note's end ({:+.1f} %)",
+                            result.sheetSeconds, timing->baseBpm, result.fileSeconds,
+                            result.fileSeconds > 0 ? (asFile / result.fileSeconds - 1) * 100 : 0.0));
     report.Note(fmt::format("dropped notes: {}", report.droppedNotes));
     result.droppedNotes = report.droppedNotes;
     result.report = std::move(report.lines);

@@ -8,10 +8,14 @@
 //    period evenly a double tile, any other run inside a tap one complex
 //    score whose parts sound by themselves;
 //  - a period without melody is a rest tile, so the taps keep the pulse
-//    while the accompaniment plays.
+//    while the accompaniment plays; unless one part is named, the tune is
+//    the highest part bar by bar, so a tile has a note wherever a part has;
+//  - the file's time goes through its whole tempo map, so the sheet lasts
+//    what the file lasts.
 #pragma once
 
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -27,6 +31,7 @@ struct MidiImportOptions {
     std::optional<int> bpm;                 // the sheet's baseBpm instead of the file's tempo
     std::optional<int> paragraphBars;       // bars per paragraph; 0 makes one paragraph
     std::optional<double> baseBeats;        // the tap pulse in beats instead of the melody's
+    std::optional<std::pair<int, int>> bars;  // only these bars of the file, from 1, both ends included
     std::string name;                       // written as the sheet's "name" (the game ignores it)
 };
 
@@ -37,6 +42,13 @@ struct MidiImport {
     double baseBeats = 0;  // in beats
     int paragraphs = 0;
     int droppedNotes = 0;
+    double fileSeconds = 0;       // the file from the bar the sheet starts at to its last note's end, through its tempo map
+    double sheetSeconds = 0;      // the sheet's length at its baseBpm
+    double restShare = 0;         // rest tiles among the taps
+    double restShareSounding = 0;  // rest tiles among the taps during which some part sounds
+    double firstPassSeconds = 0;  // the first pass as the game plays it, faster paragraph by paragraph
+    double topSpeed = 1;          // the board's speed scale at the end of the first pass
+    double topTapsPerSecond = 0;
 };
 
 class MidiImporter {

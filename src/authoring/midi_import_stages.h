@@ -1,11 +1,12 @@
 // The importer's stages, in the order MidiImporter::Import runs them:
 //
-//   Quantise          the file's notes -> parts on the grid
-//   MetreAndTempo     the bar, the silent bars left out, the sheet's tempo
-//   ChooseMelody      the parts -> the tune and the other voices
+//   TempoAndMetre     the sheet's tempo, the file's time in sheet units, the bar
+//   Span              the bars asked for, less the silent bars before the music
+//   Quantise          the file's notes in that span -> parts on the grid
+//   ChooseMelody      the parts -> the tune (bar by bar) and the other voices
 //   TapPulse          the length of one tap
 //   CastSubLines      each other voice's instrument and range
-//   ParagraphBounds   where the paragraphs begin and end
+//   ParagraphBounds   where the paragraphs begin and end, against the game's speed-up
 //   WriteSheet        the voices, cut as decided, in the notation's letters
 //
 // Each stage takes what the ones before it decided and adds its own lines to
@@ -41,9 +42,9 @@ constexpr int kBassLow = 28, kBassHigh = 55;     // E-1 ... G-3
 constexpr int kPercussionChannel = 9;
 
 struct QNote {
-    long start = 0, end = 0;  // units
+    long start = 0, end = 0;  // units, on the grid
     int key = 0;
-    int64_t tick = 0, ticks = 0;  // where the file starts it, and for how long
+    double at = 0, length = 0;  // where the file starts it and for how long, in units before snapping
 };
 
 enum class Role { Melody, Piano, Bass, Drum };
@@ -83,15 +84,70 @@ struct Report {
     void Note(std::string line) { lines.push_back(std::move(line)); }
 };
 
+// --- tempo and metre ---
+
+// The file's ticks in sheet units: through the whole tempo map to seconds,
+// then to beats at the sheet's base tempo, so the sheet lasts what the file
+// lasts however often the file changes tempo.
+class TimeMap {
+public:
+    TimeMap() = default;
+    TimeMap(const MidiFile& file, double unitsPerSecond);
+    double Seconds(int64_t tick) const;
+    double Units(int64_t tick) const { return Seconds(tick) * unitsPerSecond_; }
+    double UnitsPerSecond() const { return unitsPerSecond_; }
+
+private:
+    struct Segment {
+        int64_t tick = 0;
+        double seconds = 0, secondsPerTick = 0;
+    };
+    std::vector<Segment> segments_;
+    double unitsPerSecond_ = 1;
+};
+
+struct Timing {
+    TimeMap map;
+    long bar = 0;       // units: the first time signature's bar at the sheet's tempo
+    int64_t barTicks = 0;  // the same bar in the file
+    int baseBpm = 0;    // the sheet's
+    int fileBpm = 0;    // the tempo the file's time is counted in: its own, or its average
+    double fileSeconds = 0;  // from the first note's start to the last note's end, in the whole file
+};
+
+// Refuses grids the notation cannot count, files without notes, tempos no
+// one can play and songs of more than an hour.
+std::optional<Timing> TempoAndMetre(const MidiFile& file, int noteValue, std::optional<int> bpm, Report& report,
+                                    std::string& error);
+
+// --- the span ---
+
+// The bars of the file to import, counted from 1 at its start; both ends included.
+struct BarRange {
+    int first = 1, last = 0;
+};
+
+// What of the file becomes the sheet: the notes that start in [from, to)
+// (a note held past `to` ends there), and the file's time `origin` (units)
+// where the sheet starts: the bar line before the first of those notes, so
+// whole bars of silence before the music are left out and a pickup keeps
+// its bar.
+struct Span {
+    int64_t from = 0, to = std::numeric_limits<int64_t>::max();
+    double origin = 0;
+    double end = 0;  // units from the origin to the last note's end
+};
+
+std::optional<Span> ChooseSpan(const MidiFile& file, std::optional<BarRange> bars, const Timing& timing,
+                               Report& report, std::string& error);
+
 // --- quantise ---
 
 struct Grid {
     int noteValue = 0;  // 4, 8, 16 or 32
     long units = 0;     // one step
-    double ticksPerUnit = 0;
 
-    double Ticks() const { return ticksPerUnit * double(units); }
-    long Snap(int64_t tick) const;  // the nearest step, in units
+    long Snap(double units) const;  // the nearest step
 };
 
 struct Quantised {
@@ -99,21 +155,10 @@ struct Quantised {
     // One per track and channel with notes, by track then channel; notes
     // by start then key, a key struck twice at one step kept once.
     std::vector<Part> parts;
+    bool fromAbc2midi = false;
 };
 
-std::optional<Quantised> Quantise(const MidiFile& file, int noteValue, Report& report, std::string& error);
-
-// --- metre and tempo ---
-
-struct Timing {
-    long bar = 0;      // units
-    long trim = 0;     // units left out before the music: whole bars
-    int baseBpm = 0;
-};
-
-// Also moves every note of `parts` back by the bars it leaves out.
-std::optional<Timing> MetreAndTempo(const MidiFile& file, const Grid& grid, std::optional<int> bpm,
-                                    std::vector<Part>& parts, Report& report, std::string& error);
+Quantised Quantise(const MidiFile& file, int noteValue, const TimeMap& map, const Span& span, Report& report);
 
 // --- the melody ---
 
@@ -122,14 +167,20 @@ struct Voices {
     std::vector<Part> others;  // in file order; CastSubLines sets their roles
 };
 
+// Unless one is named, the tune is chosen bar by bar: the highest part that
+// plays there, kept until another is clearly higher or it falls silent.
 std::optional<Voices> ChooseMelody(std::vector<Part> parts, const MidiImportOptions& options, const Grid& grid,
-                                   long bar, Report& report, std::string& error);
+                                   const Timing& timing, Report& report, std::string& error);
 
 // --- the tap pulse ---
 
 // One tap in units: --base-beats, or the tune's commonest gap that fits the bar.
 std::optional<long> TapPulse(const std::vector<QNote>& melody, std::optional<double> baseBeats,
                              const Timing& timing, Report& report, std::string& error);
+
+// Unless a part is named: each tap the tune leaves silent takes the highest
+// note another part starts in it, so a tile has a note wherever a part has.
+void FillRestTaps(Voices& voices, long pulse, Report& report);
 
 // --- the sub lines ---
 
@@ -139,10 +190,21 @@ void CastSubLines(std::vector<Part>& others, Report& report);
 
 // --- paragraphs ---
 
+// The first pass as the game plays it: every paragraph after the third a
+// step faster.
+struct FirstPass {
+    double seconds = 0;        // as played
+    double topSpeed = 1;       // the board's speed scale in the last paragraph
+    double topTapsPerSecond = 0;
+};
+FirstPass PlayedFirstPass(const std::vector<long>& bounds, long pulse, int baseBpm);
+
 // The paragraphs' bounds in units: paragraph i runs from bounds[i] to
 // bounds[i + 1]; the first is 0, the last the end of the music in whole taps.
+// Left to itself it cuts at the file's markers or every few bars, as few
+// paragraphs as keep the first pass close to the music's own length.
 std::optional<std::vector<long>> ParagraphBounds(const std::vector<MidiMarker>& markers, const Voices& voices,
-                                                 const Grid& grid, const Timing& timing, long pulse,
+                                                 const Timing& timing, const Span& span, long pulse,
                                                  std::optional<int> paragraphBars, Report& report,
                                                  std::string& error);
 
@@ -156,8 +218,15 @@ struct Layout {
     std::vector<long> bounds;  // from ParagraphBounds
 };
 
+struct MainStats {
+    int shortTiles = 0, longTiles = 0, doubleHalves = 0, complex = 0, rests = 0, movedInRuns = 0;
+    int taps = 0;            // every tile, a double tile's halves counted once
+    int sounding = 0;        // taps during which some part sounds
+    int restsSounding = 0;   // rest tiles among those
+};
+
 // The sheet's JSON text.
 std::string WriteSheet(const Voices& voices, const Layout& layout, int baseBpm, const std::string& name,
-                       const NotationAlphabet& letters, Report& report);
+                       const NotationAlphabet& letters, Report& report, MainStats& stats);
 
 }  // namespace kf::midi_import

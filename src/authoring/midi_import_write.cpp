@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "authoring/midi_import.h"
@@ -93,15 +94,34 @@ private:
     long bar_;
 };
 
-struct MainStats {
-    int shortTiles = 0, longTiles = 0, doubleHalves = 0, complex = 0, rests = 0, movedInRuns = 0;
+// When the other parts sound: their notes as disjoint spans, by start.
+class Sounding {
+public:
+    explicit Sounding(const std::vector<Part>& parts) {
+        std::vector<std::pair<long, long>> all;
+        for (const Part& p : parts)
+            for (const QNote& q : p.notes) all.emplace_back(q.start, q.end);
+        std::sort(all.begin(), all.end());
+        for (auto [a, b] : all) {
+            if (!spans_.empty() && a <= spans_.back().second) spans_.back().second = std::max(spans_.back().second, b);
+            else spans_.emplace_back(a, b);
+        }
+    }
+    bool Any(long from, long to) const {
+        auto it = std::upper_bound(spans_.begin(), spans_.end(), std::pair<long, long>{from, std::numeric_limits<long>::max()});
+        if (it != spans_.begin() && std::prev(it)->second > from) return true;
+        return it != spans_.end() && it->first < to;
+    }
+
+private:
+    std::vector<std::pair<long, long>> spans_;
 };
 
 // The tune from `a` to `b` as tiles. Taps begin where a note starts on the
 // pulse or where the tune falls silent; a note held over later pulses makes
 // one long tile, and notes between the pulses sound inside their tap.
 std::string MainLine(const std::vector<QNote>& melody, long a, long b, long pulse, const Writer& w,
-                     MainStats& stats) {
+                     const Sounding& others, MainStats& stats) {
     Onsets on = Group(melody, a, b);
     auto held = [&](long t) {
         return std::any_of(melody.begin(), melody.end(), [&](const QNote& q) { return q.start < t && q.end > t; });
@@ -119,9 +139,16 @@ std::string MainLine(const std::vector<QNote>& melody, long a, long b, long puls
             for (long t = s; t < e; t += pulse) {
                 w.Add(line, a, t, w.Rest(pulse));
                 ++stats.rests;
+                ++stats.taps;
+                if (others.Any(t, t + pulse)) {
+                    ++stats.sounding;
+                    ++stats.restsSounding;
+                }
             }
             continue;
         }
+        ++stats.taps;
+        ++stats.sounding;
         if (from->first == s && std::next(from) == to) {
             w.Add(line, a, s, Note(from->second.keys, Role::Melody, w.Length(L)));
             ++(L == pulse ? stats.shortTiles : stats.longTiles);
@@ -196,10 +223,10 @@ const char* Instrument(Role role) { return role == Role::Drum ? "drum" : role ==
 }  // namespace
 
 std::string WriteSheet(const Voices& voices, const Layout& layout, int baseBpm, const std::string& name,
-                       const NotationAlphabet& letters, Report& report) {
+                       const NotationAlphabet& letters, Report& report, MainStats& stats) {
     const std::vector<long>& bounds = layout.bounds;
     Writer w(letters, layout.bar);
-    MainStats stats;
+    const Sounding others(voices.others);
     nlohmann::ordered_json sheet;
     if (!name.empty()) sheet["name"] = name;
     sheet["baseBpm"] = baseBpm;
@@ -210,7 +237,7 @@ std::string WriteSheet(const Voices& voices, const Layout& layout, int baseBpm, 
         paragraph["id"] = int(p) + 1;
         paragraph["baseBeats"] = double(layout.pulse) / kUnitsPerBeat;
         std::vector<std::string> instruments{"piano"};
-        std::vector<std::string> lines{MainLine(voices.melody.notes, a, b, layout.pulse, w, stats)};
+        std::vector<std::string> lines{MainLine(voices.melody.notes, a, b, layout.pulse, w, others, stats)};
         for (const Part& part : voices.others) {
             instruments.push_back(Instrument(part.role));
             lines.push_back(SubLine(part, a, b, layout.grid, w));
@@ -231,6 +258,11 @@ std::string WriteSheet(const Voices& voices, const Layout& layout, int baseBpm, 
     report.Note(fmt::format("main line: {} short tiles, {} long tiles, {} double-tile halves, {} runs inside a tap, "
                             "{} rest tiles",
                             stats.shortTiles, stats.longTiles, stats.doubleHalves, stats.complex, stats.rests));
+    report.Note(fmt::format("rest tiles: {} of {} taps ({:.1f} %); {} of the {} taps while some part sounds "
+                            "({:.1f} %)",
+                            stats.rests, stats.taps, stats.taps ? 100.0 * stats.rests / stats.taps : 0.0,
+                            stats.restsSounding, stats.sounding,
+                            stats.sounding ? 100.0 * stats.restsSounding / stats.sounding : 0.0));
     if (stats.movedInRuns)
         report.Note(fmt::format("{} note starts inside runs were moved to the nearest step of their run",
                                 stats.movedInRuns));

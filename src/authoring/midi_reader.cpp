@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "engine/files.h"
+#include "song/text_units.h"
 
 namespace kf {
 
@@ -59,6 +60,16 @@ private:
 
 std::string Text(std::span<const uint8_t> data) { return std::string(data.begin(), data.end()); }
 
+// Names and markers as valid UTF-8: files from older sequencers write
+// Latin-1, whose bytes are the first 256 code points.
+std::string Utf8Text(std::span<const uint8_t> data) {
+    std::string raw = Text(data);
+    if (text_units::IsValidUtf8(raw)) return raw;
+    std::string out;
+    for (unsigned char c : raw) out += text_units::UnitToUtf8(char16_t(c));
+    return out;
+}
+
 // Reads one track chunk's events into `file`. Returns an error text or "".
 std::string ReadTrack(std::span<const uint8_t> data, size_t base, int track, MidiFile& file) {
     ByteCursor in(data, base);
@@ -104,13 +115,16 @@ std::string ReadTrack(std::span<const uint8_t> data, size_t base, int track, Mid
             auto payload = length ? in.Take(*length) : std::nullopt;
             if (!payload) return truncated();
             switch (*type) {
+                case 0x01:
+                    if (info.firstText.empty()) info.firstText = Utf8Text(*payload);
+                    break;
                 case 0x03:
-                    if (info.name.empty()) info.name = Text(*payload);
+                    if (info.name.empty()) info.name = Utf8Text(*payload);
                     break;
                 case 0x04:
-                    if (info.instrumentName.empty()) info.instrumentName = Text(*payload);
+                    if (info.instrumentName.empty()) info.instrumentName = Utf8Text(*payload);
                     break;
-                case 0x06: file.markers.push_back({tick, Text(*payload)}); break;
+                case 0x06: file.markers.push_back({tick, Utf8Text(*payload)}); break;
                 case 0x51:
                     if (payload->size() == 3) {
                         int us = ((*payload)[0] << 16) | ((*payload)[1] << 8) | (*payload)[2];

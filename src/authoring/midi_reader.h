@@ -38,12 +38,14 @@ struct MidiTimeSignature {
 
 struct MidiMarker {
     int64_t tick = 0;
-    std::string text;
+    std::string text;  // valid UTF-8, as the names below
 };
 
+// Texts are valid UTF-8: a text that is not is read as Latin-1.
 struct MidiTrackInfo {
     std::string name;            // the first track name event, if any
     std::string instrumentName;  // the first instrument name event, if any
+    std::string firstText;       // the first text event, if any ("note track" from abc2midi)
     size_t notes = 0;
 };
 

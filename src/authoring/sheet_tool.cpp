@@ -3,6 +3,10 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
+#include <map>
+#include <set>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -12,7 +16,10 @@
 #include "engine/files.h"
 #include "engine/log.h"
 #include "engine/resources.h"
+#include "authoring/assets/catalogue.h"
 #include "authoring/midi_import.h"
+#include "engine/sdl/mixer.h"
+#include "engine/text.h"
 #include "song/text_units.h"
 
 namespace kf {
@@ -24,7 +31,7 @@ void Usage(std::ostream& err) {
            "       keyfall-sheet [--alphabet FILE] inspect FILE\n"
            "       keyfall-sheet [--alphabet FILE] import-midi FILE.mid [-o|--out OUT.json]\n"
            "                     [--melody NAME | --melody-track N] [--grid 4|8|16|32] [--bpm N]\n"
-           "                     [--base-beats B] [--paragraph-bars N] [--name NAME]\n"
+           "                     [--base-beats B] [--paragraph-bars N] [--bars A-B] [--name NAME]\n"
            "       keyfall-sheet [--alphabet FILE] listen FILE --wav OUT.wav [--seconds S] [--assets DIR]\n"
            "  check        parse each sheet as the game does, print its warnings; exit 1 if one does not load\n"
            "  inspect      print the parsed and converted song as JSON; exit 1 if it does not load\n"
@@ -75,6 +82,120 @@ std::string WarningsJson(const std::vector<std::string>& warnings) {
     return out + "]";
 }
 
+// How long each sample the build renders lasts, by instrument and note
+// name: a name missing here is silent in the game.
+const std::map<std::string, std::map<std::string, double>>& SampleSeconds() {
+    static const auto table = [] {
+        std::map<std::string, std::map<std::string, double>> out;
+        const std::string prefix = "Audio/Music/";
+        for (const assets::SoundSpec& spec : assets::SoundCatalogue())
+            if (spec.folder.rfind(prefix, 0) == 0) out[spec.folder.substr(prefix.size())][spec.name] = spec.seconds;
+        return out;
+    }();
+    return table;
+}
+
+bool PlainLength(float length) { return std::isfinite(length) && length < 1e30f; }
+
+// The notes one score strikes, with their delay in seconds, as the note
+// player sounds it (complex steps and rolls included), while `budget` lasts:
+// a roll of a long enough score strikes without end.
+void Strikes(const SongScore& score, float beatTime, long& budget,
+             const std::function<void(const std::string&, double)>& strike) {
+    auto chord = [&](const std::string& text, double at) {
+        std::string plain = RemoveAll(RemoveAll(text, "("), ")");
+        for (const std::string& name : Split(plain, '.'))
+            if (!name.empty() && !SongNotation::IsEmptySound(name) && name != "empty" && name != "mute" &&
+                !SongNotation::IsComplexNode(name))
+                strike(name, at);
+    };
+    std::optional<ComplexCut> cut = SongNotation::CutComplexNode(score.CoreNode);
+    if (!cut) {
+        chord(score.CoreNode, 0);
+        return;
+    }
+    const double L = score.Length, T = beatTime;
+    double at = 0;
+    if (cut->step == ComplexStep::Roll) {
+        if (!PlainLength(score.Length)) return;  // warned about as a length
+        const double n = L / (T * 0.25) * 0.5;
+        for (long i = 0; double(i) < n && budget > 0; ++i, --budget)
+            for (const std::string& part : cut->parts) {
+                chord(part, at);
+                at += T * 0.125;
+            }
+        return;
+    }
+    const double fraction = cut->step == ComplexStep::Quarter ? 0.25 : cut->step == ComplexStep::Eighth ? 0.125 : 0.0625;
+    for (const std::string& part : cut->parts) {
+        chord(part, at);
+        at += L * T * fraction;
+    }
+}
+
+// What listening to the sheet would meet: notes without a sample, a length
+// that never ends, more notes at once than the mixer has voices.
+void ListenWarnings(const Song& song, std::vector<std::string>& warnings) {
+    if (!PlainLength(song.Length))
+        warnings.push_back(fmt::format("The song lasts {} beats: a length letter is unknown, so it never ends",
+                                       SheetTool::FormatFloat(song.Length)));
+    const auto& samples = SampleSeconds();
+    // Enough for any sheet a person writes; a sheet past it is checked up to there.
+    long budget = 1'000'000;
+    std::set<std::pair<std::string, std::string>> missing;
+    std::vector<std::pair<double, int>> edges;  // voice starts (+1) and ends (-1), in seconds
+    double start = 0;
+    for (const SongParagraph& p : song.Paragraphs) {
+        if (!PlainLength(p.Length))
+            warnings.push_back(fmt::format("Paragraph {}: it lasts {} beats: a length letter is unknown", p.ID,
+                                           SheetTool::FormatFloat(p.Length)));
+        std::vector<const SongLine*> lines;
+        if (p.MainLine) lines.push_back(&*p.MainLine);
+        for (const SongLine& l : p.SubLines) lines.push_back(&l);
+        for (const SongLine* line : lines) {
+            double t = start;
+            for (const SongBar& bar : line->SongBars)
+                for (const SongScore& score : bar.BarScores) {
+                    auto bank = samples.find(score.InstrumentKey);
+                    if (budget-- <= 0) break;
+                    Strikes(score, song.BeatBaseTime, budget, [&](const std::string& name, double delay) {
+                        auto sample = bank == samples.end() ? nullptr : &bank->second;
+                        auto it = sample ? sample->find(name) : decltype(sample->end()){};
+                        if (!sample || it == sample->end()) {
+                            if (missing.insert({score.InstrumentKey, name}).second)
+                                warnings.push_back(fmt::format("Paragraph {}: no {} sample is named {}: the note is "
+                                                               "silent",
+                                                               p.ID, score.InstrumentKey, SheetTool::QuoteJson(name)));
+                            return;
+                        }
+                        if (!std::isfinite(t)) return;
+                        edges.emplace_back(t + delay, 1);
+                        edges.emplace_back(t + delay + it->second, -1);
+                    });
+                    // After a length that never ends nothing else is heard.
+                    t = PlainLength(score.Length) ? t + double(score.Length) * song.BeatBaseTime
+                                                  : std::numeric_limits<double>::infinity();
+                }
+        }
+        if (!PlainLength(p.Length)) break;
+        start += double(p.Length) * song.BeatBaseTime;
+    }
+    std::sort(edges.begin(), edges.end());  // an end before a start at the same moment
+    int voices = 0, most = 0;
+    double when = 0;
+    for (auto [at, change] : edges) {
+        voices += change;
+        if (voices > most) {
+            most = voices;
+            when = at;
+        }
+    }
+    if (most > AudioMixer::kMaxVoices)
+        warnings.push_back(fmt::format("{} notes sound at once at {:.2f} s, more than the {} voices the mixer has: "
+                                       "the oldest are cut short",
+                                       most, when, AudioMixer::kMaxVoices));
+}
+
 }  // namespace
 
 SheetReport SheetTool::Load(const std::optional<TextAsset>& asset) {
@@ -99,6 +220,7 @@ SheetReport SheetTool::Load(const std::optional<TextAsset>& asset) {
                     p.ID, FormatFloat(float(period * 1000)), frame * 1000));
         }
     }
+    if (report.song) ListenWarnings(*report.song, report.warnings);
     return report;
 }
 
@@ -217,6 +339,14 @@ int SheetTool::ImportMidi(const std::vector<std::string>& args, std::ostream& ou
         else if (a == "--paragraph-bars" && hasValue) ok = number(args[++i], options.paragraphBars);
         else if (a == "--base-beats" && hasValue) ok = number(args[++i], options.baseBeats);
         else if (a == "--name" && hasValue) options.name = args[++i];
+        else if (a == "--bars" && hasValue) {
+            const std::string& range = args[++i];
+            size_t dash = range.find('-');
+            std::optional<int> first, last;
+            ok = dash != std::string::npos && number(range.substr(0, dash), first) &&
+                 number(range.substr(dash + 1), last);
+            if (ok) options.bars = std::pair{*first, *last};
+        }
         else if (a == "--grid" && hasValue) {
             std::string g = args[++i];
             if (g.rfind("1/", 0) == 0) g.erase(0, 2);

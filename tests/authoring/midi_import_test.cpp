@@ -221,6 +221,8 @@ TEST_F(MidiImportTest, ATuneWithBassAndDrumsBecomesItsSheet) {
     EXPECT_TRUE(said("pulse: quarter notes"));
     EXPECT_TRUE(said("tempo: 90 bpm"));
     EXPECT_TRUE(said("key 72"));
+    EXPECT_FALSE(said("abc2midi"));  // only abc2midi's files start their notes a tick late
+    EXPECT_TRUE(said("rest tiles: 1 of 14 taps (7.1 %); 1 of the 14 taps while some part sounds"));
 }
 
 TEST_F(MidiImportTest, ParagraphsFollowTheBarsAskedFor) {
@@ -279,12 +281,13 @@ TEST_F(MidiImportTest, TheMelodyCanBeNamedAndTheTapPulseSet) {
     ExpectPlayableTiles(*tune.report.game);
 }
 
-// Two silent bars before a pickup: the bars are left out, yet the tempo is
-// the one in force where the music starts in the file, and the file's
-// markers move back with the music.
-TEST_F(MidiImportTest, SilentBarsLeftOutMoveTheMarkersButNotTheTempo) {
+// Two silent bars at 60 bpm before a pickup, two bars at 100 bpm and two
+// at 50: the silent bars are left out, the notes keep their time in seconds
+// (at the sheet's 100 bpm a quarter at 50 lasts two beats), and the file's
+// markers move with the music.
+TEST_F(MidiImportTest, ATempoMapKeepsTheTimeAndTheMarkersMoveWithTheMusic) {
     Track t;
-    t.Tempo(0, 60).Tempo(8 * Q, 100).Tempo(20 * Q, 140);
+    t.Tempo(0, 60).Tempo(8 * Q, 100).Tempo(20 * Q, 50);
     t.Meta(16 * Q, 0x06, "B").Meta(24 * Q, 0x06, "C");
     t.Note(11 * Q, Q, 67);  // the pickup, on the fourth beat of the third bar
     for (int beat = 12; beat < 28; ++beat) t.Note(int64_t(beat) * Q, Q, 72 + beat % 4);
@@ -293,14 +296,21 @@ TEST_F(MidiImportTest, SilentBarsLeftOutMoveTheMarkersButNotTheTempo) {
     const auto& musics = got.sheet["musics"];
     ASSERT_EQ(musics.size(), 3u);
     EXPECT_EQ(musics[0]["scores"][0], "T,T,T,G-4[K];C-5[K],#C-5[K],D-5[K],#D-5[K]");
-    EXPECT_EQ(musics[1]["scores"][0], "C-5[K],#C-5[K],D-5[K],#D-5[K];C-5[K],#C-5[K],D-5[K],#D-5[K]");
-    EXPECT_EQ(musics[2]["scores"][0], "C-5[K],#C-5[K],D-5[K],#D-5[K]");
+    EXPECT_EQ(musics[1]["scores"][0], "C-5[K],#C-5[K],D-5[K],#D-5[K];C-5[J],#C-5[J];D-5[J],#D-5[J]");
+    EXPECT_EQ(musics[2]["scores"][0], "C-5[J],#C-5[J];D-5[J],#D-5[J]");
     ExpectPlayableTiles(*got.report.game);
+    // From the pickup's bar line: 2.4 s of the pickup bar, 4.8 s at 100 bpm, 9.6 s at 50.
+    EXPECT_NEAR(got.import.fileSeconds, 16.8, 1e-9);
+    EXPECT_NEAR(got.report.song->LengthInSecond(), 16.8, 1e-4);
 
     // Bars asked for overrule the markers; the one-bar tail joins the paragraph before it.
     MidiImportOptions options;
     options.paragraphBars = 4;
-    EXPECT_EQ(Import(Smf(0, {t}), options).sheet["musics"].size(), 1u);
+    EXPECT_EQ(Import(Smf(0, {t}), options).sheet["musics"].size(), 2u);
+    // A range of bars: the file's sixth, at 50 bpm in the sheet's 100.
+    options.bars = std::pair{6, 6};
+    Imported range = Import(Smf(0, {t}), options);
+    EXPECT_EQ(range.sheet["musics"][0]["scores"][0], "C-5[J],#C-5[J];D-5[J],#D-5[J]");
 }
 
 }  // namespace
@@ -435,6 +445,85 @@ TEST_F(MidiImportTest, AGraceNoteOnItsMainNotesStepIsDropped) {
     Imported got = Import(Smf(0, {t}));
     EXPECT_EQ(got.sheet["musics"][0]["scores"][0], "C-5[K],D-5[K],E-5[J]");
     EXPECT_EQ(got.import.droppedNotes, 1);
+}
+
+// A tune that passes from part to part: the high part plays two bars and
+// falls silent, the low part answers for two bars, and in a fifth bar a
+// third part sits one semitone above the high one without taking the tune.
+TEST_F(MidiImportTest, TheTuneIsTakenBarByBarFromTheHighestPartThatPlays) {
+    Track conductor;
+    conductor.Tempo(0, 120).Metre(4, 2);
+    Track high, low, close;
+    high.Name("High");
+    low.Name("Low");
+    close.Name("Close");
+    for (int beat = 0; beat < 8; ++beat) high.Note(int64_t(beat) * Q, Q, 76 + beat % 2);
+    for (int beat = 8; beat < 16; ++beat) low.Note(int64_t(beat) * Q, Q, 60 + beat % 3, 1);
+    for (int beat = 16; beat < 20; ++beat) high.Note(int64_t(beat) * Q, Q, 76);
+    close.Note(16 * Q, 4 * Q, 77, 2);
+    const std::vector<Track> tracks{conductor, high, low, close};
+    Imported got = Import(Smf(1, tracks));
+    const auto& scores = got.sheet["musics"][0]["scores"];
+    EXPECT_EQ(scores[0], "E-5[K],F-5[K],E-5[K],F-5[K];E-5[K],F-5[K],E-5[K],F-5[K];D-4[K],C-4[K],#C-4[K],D-4[K];"
+                         "C-4[K],#C-4[K],D-4[K],C-4[K];E-5[K],E-5[K],E-5[K],E-5[K]");
+    EXPECT_EQ(got.import.restShareSounding, 0);
+    EXPECT_EQ(got.report.song->Paragraphs[0].SubLines.size(), 1u);  // "Close"; "Low" is all in the tune
+    // Named, a part is the tune throughout: its silent bars are rest tiles.
+    MidiImportOptions named;
+    named.melodyName = "High";
+    Imported fixed = Import(Smf(1, tracks), named);
+    EXPECT_EQ(fixed.sheet["musics"][0]["scores"][0],
+              "E-5[K],F-5[K],E-5[K],F-5[K];E-5[K],F-5[K],E-5[K],F-5[K];T,T,T,T;T,T,T,T;E-5[K],E-5[K],E-5[K],E-5[K]");
+    EXPECT_NEAR(fixed.import.restShareSounding, 8.0 / 20, 1e-9);
+}
+
+// A trill in thirty-second notes: at the sixteenth grid every other note
+// would fall on its neighbour's step; they are kept on thirty-seconds,
+// inside their taps, and the report says how fast they go.
+TEST_F(MidiImportTest, ATrillIsKeptInsideItsTap) {
+    Track t;
+    t.Tempo(0, 60).Metre(4, 2);
+    for (int beat = 0; beat < 11; ++beat) t.Note(int64_t(beat) * Q, Q, 67 + beat % 3);
+    for (int i = 0; i < 8; ++i) t.Note(11 * Q + int64_t(i) * Q / 8, Q / 8, i % 2 ? 74 : 72);
+    t.Note(12 * Q, 4 * Q, 72);
+    Imported got = Import(Smf(0, {t}));
+    EXPECT_EQ(got.sheet["musics"][0]["scores"][0],
+              "G-4[K],#G-4[K],A-4[K],G-4[K];#G-4[K],A-4[K],G-4[K],#G-4[K];A-4[K],G-4[K],#G-4[K],"
+              "C-5%D-5%C-5%D-5%C-5%D-5%C-5%D-5[K];C-5[I]");
+    EXPECT_EQ(got.import.droppedNotes, 0);
+    EXPECT_NE(std::find_if(got.import.report.begin(), got.import.report.end(),
+                           [](const std::string& l) { return l.find("up to 8.0 notes a second") != std::string::npos; }),
+              got.import.report.end());
+}
+
+// Sixty-four bars and no option: eight bars to a paragraph would make the
+// first pass play a fifth faster than the music by its end, so the
+// paragraphs are whole phrases longer; the report gives the first pass.
+TEST_F(MidiImportTest, ParagraphsAreLongEnoughForTheFirstPassToKeepItsPace) {
+    Track t;
+    t.Tempo(0, 120).Metre(4, 2);
+    for (int beat = 0; beat < 256; ++beat) t.Note(int64_t(beat) * Q, Q, 60 + beat % 12);
+    Imported got = Import(Smf(0, {t}));
+    EXPECT_EQ(got.import.paragraphs, 5);  // 12 bars each, the four-bar tail joining the last
+    EXPECT_GE(got.import.firstPassSeconds, 0.85 * got.import.sheetSeconds);
+    EXPECT_NEAR(got.import.topSpeed, 1.30, 1e-6);
+    EXPECT_NEAR(got.import.sheetSeconds, 128, 1e-9);
+    MidiImportOptions eight;
+    eight.paragraphBars = 8;
+    Imported asked = Import(Smf(0, {t}), eight);
+    EXPECT_EQ(asked.import.paragraphs, 8);
+    EXPECT_LT(asked.import.firstPassSeconds, 0.85 * asked.import.sheetSeconds);
+}
+
+TEST(MidiReaderTest, ReadsLatin1NamesAsUtf8) {
+    Track t;
+    t.Name("Fl\xfbte \xe0 bec").Note(0, Q, 60);
+    Track u;
+    u.Name("Fl\xc3\xbbte").Note(0, Q, 62);
+    MidiFile file = Parse(Smf(1, {t, u}));
+    ASSERT_EQ(file.tracks.size(), 2u);
+    EXPECT_EQ(file.tracks[0].name, "Fl\xc3\xbbte \xc3\xa0 bec");
+    EXPECT_EQ(file.tracks[1].name, "Fl\xc3\xbbte");  // already UTF-8
 }
 
 // The authors' path: a tune written in ABC, through abc2midi, imported and

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -35,13 +36,60 @@ TEST_F(SheetToolTest, InspectPrintsTheParsedAndConvertedSong) {
               R"({"id": 2, "baseBeats": 1, "length": 0, "instruments": [], "mainLine": [], "subLines": [], )"
               R"("nodes": []}], "warnings": [)" + z + ", " + z + ", " + z +
                   R"(, "The song must have at least 2 lines, invalid number, songthing wrong", )"
-                  R"("Paragraph 2 has fewer than 2 score lines and is left out of the game"]})");
+                  R"("Paragraph 2 has fewer than 2 score lines and is left out of the game", )"
+                  // What listening would meet: the never-ending lengths, the names no sample has.
+                  R"("The song lasts 3.4028235e+38 beats: a length letter is unknown, so it never ends", )"
+                  R"("Paragraph 1: it lasts 3.4028235e+38 beats: a length letter is unknown", )"
+                  R"("Paragraph 1: no piano sample is named \"a\": the note is silent", )"
+                  R"("Paragraph 1: no piano sample is named \"b\": the note is silent", )"
+                  R"("Paragraph 1: no bass sample is named \"s\": the note is silent", )" +
+                  SheetTool::QuoteJson("Paragraph 1: no bass sample is named " + SheetTool::QuoteJson("\"t\\\n") +
+                                       ": the note is silent") +
+                  "]}");
 
     SheetReport refused = SheetTool::Load(TextAsset("t", R"({"baseBpm": 0, "musics": []})"));
     EXPECT_FALSE(refused.Loaded());
     EXPECT_EQ(SheetTool::InspectJson(refused),
               R"({"loaded": false, "warnings": ["\"baseBpm\" must be a whole number above 0, not 0", )"
               R"("Parse song failed"]})");
+}
+
+// What "listen" would find, said by "check" before anyone listens.
+TEST_F(SheetToolTest, CheckWarnsOfWhatListeningWouldMeet) {
+    auto warnings = [](const std::string& main, const std::string& sub) {
+        return SheetTool::Load(TextAsset("t", R"({"baseBpm": 120, "musics": [{"id": 1, "baseBeats": 1,
+            "instruments": ["piano", "piano"], "scores": [")" + main + R"(", ")" + sub + R"("]}]})"))
+            .warnings;
+    };
+    EXPECT_EQ(warnings("C-4[K],(E-4.G-4)[K],C-4@D-4[K],A-0~C-8[J]", "R"), std::vector<std::string>{});
+    const struct {
+        const char* main;
+        const char* says;
+    } cases[] = {
+        {"Db-4[K]", R"(no piano sample is named "Db-4")"},
+        {"#E-4[K]", R"(no piano sample is named "#E-4")"},
+        {"(C-4.C-9)[K]", R"(no piano sample is named "C-9")"},
+        {"C-4 [K]", R"(no piano sample is named "C-4 ")"},
+        {"C-4[K],D-4[Z]", "Paragraph 1: it lasts 3.4028235e+38 beats"},
+        {"C-4[K],D-4[ZZ]", R"(The song lasts "inf" beats)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.main);
+        std::vector<std::string> got = warnings(c.main, "R");
+        EXPECT_TRUE(std::any_of(got.begin(), got.end(), [&](const std::string& w) { return w.find(c.says) != std::string::npos; }))
+            << ::testing::PrintToString(got);
+    }
+    // Every piano key at once on both lines: 176 notes where the mixer has 128 voices.
+    std::string all;
+    for (int octave = 0; octave <= 8; ++octave)
+        for (const char* pitch : {"C", "#C", "D", "#D", "E", "F", "#F", "G", "#G", "A", "#A", "B"}) {
+            std::string name = std::string(pitch) + "-" + std::to_string(octave);
+            if ((octave == 0 && name != "A-0" && name != "#A-0" && name != "B-0") || (octave == 8 && name != "C-8")) continue;
+            all += (all.empty() ? "" : ".") + name;
+        }
+    std::vector<std::string> crowd = warnings("(" + all + ")[K]", "(" + all + ")[K]");
+    ASSERT_EQ(crowd.size(), 1u) << ::testing::PrintToString(crowd);
+    EXPECT_EQ(crowd[0], "176 notes sound at once at 0.00 s, more than the 128 voices the mixer has: the oldest are cut short");
 }
 
 TEST(SheetToolFormat, FloatsReadBackExactly) {
