@@ -3,6 +3,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/log.h"
@@ -50,11 +51,30 @@ ClipPtr DecodeAudio(const std::string& name, const std::vector<uint8_t>& bytes) 
     clip->name = name;
     clip->sampleRate = info.samplerate;
     clip->channels = info.channels;
-    if (info.frames > 0 && info.channels > 0) clip->samples.resize(size_t(info.frames) * size_t(info.channels));
-    sf_count_t got = clip->samples.empty() ? 0 : sf_readf_float(sf, clip->samples.data(), info.frames);
+    // Read as floats and rounded here, in blocks: libsndfile's own float to
+    // 16-bit reading would scale a floating-point file by its peak.
+    if (info.frames > 0 && info.channels > 0) {
+        const size_t ch = size_t(info.channels);
+        clip->samples.reserve(size_t(info.frames) * ch);
+        constexpr sf_count_t kBlock = 4096;
+        std::vector<float> block(size_t(kBlock) * ch);
+        for (sf_count_t got; (got = sf_readf_float(sf, block.data(), kBlock)) > 0;)
+            for (size_t i = 0; i < size_t(got) * ch; ++i)
+                clip->samples.push_back(AudioClip::ToSample(block[i]));
+    }
     sf_close(sf);
-    clip->samples.resize(size_t(std::max<sf_count_t>(got, 0)) * size_t(std::max(info.channels, 0)));
     return clip;
+}
+
+std::vector<float> AudioClip::Floats() const {
+    std::vector<float> out(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) out[i] = Sample(i);
+    return out;
+}
+
+void AudioClip::SetFloats(const std::vector<float>& interleaved) {
+    samples.resize(interleaved.size());
+    for (size_t i = 0; i < interleaved.size(); ++i) samples[i] = ToSample(interleaved[i]);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // start so tests can assert what sounded when; the SDL device mixes for real.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,13 +13,29 @@
 
 namespace kf {
 
+// Decoded samples are held as 16 bits: every note of every instrument stays
+// in memory for the whole run, and the files are 16-bit quality anyway.
 struct AudioClip {
+    static constexpr float kScale = 1.0f / 32768.0f;  // one step of a sample, full scale 1
+
     std::string name;  // resource path
     int sampleRate = 48000;
     int channels = 1;
-    std::vector<float> samples;  // interleaved
+    std::vector<int16_t> samples;  // interleaved
     size_t Frames() const { return channels > 0 ? samples.size() / size_t(channels) : 0; }
     double Seconds() const { return sampleRate > 0 ? double(Frames()) / sampleRate : 0; }
+    size_t Bytes() const { return samples.size() * sizeof(int16_t); }
+    float Sample(size_t i) const { return float(samples[i]) * kScale; }
+    // Every sample at full scale 1, for measuring.
+    std::vector<float> Floats() const;
+    // Rounds and clips floats (full scale 1) into samples.
+    void SetFloats(const std::vector<float>& interleaved);
+    static int16_t ToSample(float v) {
+        float s = v * 32768.0f;
+        if (!(s < 32767.0f)) return s >= 32767.0f ? 32767 : 0;  // NaN is silence
+        if (!(s > -32768.0f)) return -32768;
+        return int16_t(std::lround(s));
+    }
 };
 using ClipPtr = std::shared_ptr<const AudioClip>;
 

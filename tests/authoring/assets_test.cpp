@@ -206,8 +206,8 @@ TEST(AssetRender, NotesSoundAtTheirPitchFromTheFirstFrameAndEndQuietly) {
             EXPECT_EQ(clip->sampleRate, kSampleRate);
             EXPECT_EQ(clip->channels, 1);
             EXPECT_EQ(clip->Frames(), s.Frames()) << path;
-            EXPECT_LT(Attack(clip->samples, AttackDb(kPianoFolder)), kTwoMs) << path;
-            EXPECT_LT(Peak(clip->samples), 1.0f) << path;
+            EXPECT_LT(Attack(clip->Floats(), AttackDb(kPianoFolder)), kTwoMs) << path;
+            EXPECT_LT(Peak(clip->Floats()), 1.0f) << path;
             fs::remove(*file);
         }
     }
@@ -286,11 +286,11 @@ TEST(BuiltAssets, EveryShippedSampleStartsAtOnceWithoutClipping) {
             ASSERT_NE(clip, nullptr) << folder;
             EXPECT_EQ(clip->channels, 1) << clip->name;
             EXPECT_EQ(clip->sampleRate, kSampleRate) << clip->name;
-            EXPECT_LT(Attack(clip->samples, AttackDb(folder)), kTwoMs) << clip->name;
-            EXPECT_LT(Peak(clip->samples), 1.0f) << clip->name;
-            EXPECT_GT(Peak(clip->samples), 0.02f) << clip->name;
+            EXPECT_LT(Attack(clip->Floats(), AttackDb(folder)), kTwoMs) << clip->name;
+            EXPECT_LT(Peak(clip->Floats()), 1.0f) << clip->name;
+            EXPECT_GT(Peak(clip->Floats()), 0.02f) << clip->name;
             // Faded out; lossy coding leaves a trace of noise at most.
-            EXPECT_LT(Peak(clip->samples, clip->samples.size() - 48), 3e-3f) << clip->name;
+            EXPECT_LT(Peak(clip->Floats(), clip->samples.size() - 48), 3e-3f) << clip->name;
         }
     }
 }
@@ -302,10 +302,10 @@ TEST(BuiltAssets, EffectsAreShortAndSoundAtOnce) {
         ASSERT_NE(clip, nullptr);
         EXPECT_GE(clip->Seconds(), 0.1) << clip->name;
         EXPECT_LE(clip->Seconds(), 3.5) << clip->name;
-        EXPECT_GT(Peak(clip->samples), 0.1f) << clip->name;
-        EXPECT_LT(Peak(clip->samples), 1.0f) << clip->name;
+        EXPECT_GT(Peak(clip->Floats()), 0.1f) << clip->name;
+        EXPECT_LT(Peak(clip->Floats()), 1.0f) << clip->name;
         // An effect answers a click.
-        EXPECT_LT(Attack(clip->samples, -30), size_t(kSampleRate / 100)) << clip->name;
+        EXPECT_LT(Attack(clip->Floats(), -30), size_t(kSampleRate / 100)) << clip->name;
     }
 }
 
@@ -326,7 +326,8 @@ TEST(BuiltAssets, MusicLoopsAreTheirLengthAndNeverFallSilent) {
         ASSERT_NE(spec, nullptr);
         EXPECT_EQ(clip->Frames(), size_t(std::lround(spec->seconds * kSampleRate))) << name;
         size_t second = size_t(clip->sampleRate) * size_t(clip->channels);
+        const std::vector<float> floats = clip->Floats();
         for (size_t at = 0; at + second <= clip->samples.size(); at += second)
-            EXPECT_GT(Peak(clip->samples, at, at + second), 0.01f) << name << " at " << at / second << " s";
+            EXPECT_GT(Peak(floats, at, at + second), 0.01f) << name << " at " << at / second << " s";
     }
 }

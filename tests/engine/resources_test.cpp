@@ -69,7 +69,7 @@ TEST(Audio, ClipsDecodeIntoMemoryAndOneShotsAreRecorded) {
     ASSERT_NE(clip, nullptr);
     EXPECT_EQ(clip->Frames(), 480u);
     EXPECT_EQ(clip->sampleRate, 48000);
-    EXPECT_FLOAT_EQ(clip->samples[240], 0.5f);
+    EXPECT_FLOAT_EQ(clip->Sample(240), 0.5f);
     EXPECT_EQ(run.engine().LoadClip("Audio/Sounds/Diamond"), clip) << "cached";
     EXPECT_EQ(run.engine().LoadClip("Audio/Sounds/Broken"), nullptr);
     EXPECT_TRUE(run.log().Contains("Cannot decode \"Audio/Sounds/Broken\""));

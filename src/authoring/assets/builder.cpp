@@ -301,7 +301,7 @@ DecodeReport MeasureDecoding(const fs::path& root, int threads) {
 
     for (size_t i = 0; i < clips.size(); ++i) {
         if (!clips[i]) throw std::runtime_error("cannot decode " + paths[i]);
-        uint64_t bytes = clips[i]->samples.size() * sizeof(float);
+        uint64_t bytes = clips[i]->Bytes();
         report.decodedBytes += bytes;
         report.audioSeconds += clips[i]->Seconds();
         report.folders[folderOf[i]].files++;

@@ -69,7 +69,7 @@ struct DecodeReport {
     };
     int files = 0;
     uint64_t fileBytes = 0;
-    uint64_t decodedBytes = 0;  // float samples held after decoding
+    uint64_t decodedBytes = 0;  // samples held after decoding
     double audioSeconds = 0;
     double seconds = 0;  // wall time of decoding only (files already read)
     std::vector<Folder> folders;

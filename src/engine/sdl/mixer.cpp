@@ -114,7 +114,8 @@ bool AudioMixer::MixClip(const AudioClip& clip, double& pos, double step, float 
                          int to) {
     const size_t frames = clip.Frames();
     const int ch = clip.channels;
-    const float* s = clip.samples.data();
+    const int16_t* s = clip.samples.data();
+    const float scale = gain * AudioClip::kScale;
     for (int i = from; i < to; ++i) {
         if (pos >= double(frames)) {
             if (!loop) return false;
@@ -131,8 +132,8 @@ bool AudioMixer::MixClip(const AudioClip& clip, double& pos, double step, float 
             float r0 = s[i0 * size_t(ch) + 1], r1 = s[i1 * size_t(ch) + 1];
             right = r0 + (r1 - r0) * t;
         }
-        out[2 * i] += gain * left;
-        out[2 * i + 1] += gain * right;
+        out[2 * i] += scale * left;
+        out[2 * i + 1] += scale * right;
         pos += step;
     }
     return loop || pos < double(frames);
