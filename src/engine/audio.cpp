@@ -55,12 +55,17 @@ ClipPtr DecodeAudio(const std::string& name, const std::vector<uint8_t>& bytes) 
     // 16-bit reading would scale a floating-point file by its peak.
     if (info.frames > 0 && info.channels > 0) {
         const size_t ch = size_t(info.channels);
-        clip->samples.reserve(size_t(info.frames) * ch);
+        clip->samples.resize(size_t(info.frames) * ch);
         constexpr sf_count_t kBlock = 4096;
         std::vector<float> block(size_t(kBlock) * ch);
-        for (sf_count_t got; (got = sf_readf_float(sf, block.data(), kBlock)) > 0;)
-            for (size_t i = 0; i < size_t(got) * ch; ++i)
-                clip->samples.push_back(AudioClip::ToSample(block[i]));
+        size_t at = 0;
+        for (sf_count_t got; at < clip->samples.size() && (got = sf_readf_float(sf, block.data(), kBlock)) > 0;) {
+            size_t n = std::min(size_t(got) * ch, clip->samples.size() - at);
+            int16_t* out = clip->samples.data() + at;
+            for (size_t i = 0; i < n; ++i) out[i] = AudioClip::ToSample(block[i]);
+            at += n;
+        }
+        clip->samples.resize(at);
     }
     sf_close(sf);
     return clip;

@@ -34,7 +34,7 @@ struct AudioClip {
         float s = v * 32768.0f;
         if (!(s < 32767.0f)) return s >= 32767.0f ? 32767 : 0;  // NaN is silence
         if (!(s > -32768.0f)) return -32768;
-        return int16_t(std::lround(s));
+        return int16_t(std::lrintf(s));  // to nearest, in the default rounding mode
     }
 };
 using ClipPtr = std::shared_ptr<const AudioClip>;

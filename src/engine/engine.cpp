@@ -1,5 +1,6 @@
 #include "engine/engine.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <thread>
@@ -118,6 +119,17 @@ std::vector<ClipPtr> Engine::LoadClips(const std::vector<std::string>& paths) {
     }
     // Decoding dominates start-up; the resource lookups and file reads are
     // cheap next to it, so each worker does the whole job for its clips.
+    // Largest first: a long track taken last would keep one worker busy
+    // while the others wait.
+    {
+        std::vector<uintmax_t> size(paths.size(), 0);
+        for (size_t i : todo) {
+            std::error_code ec;
+            if (auto file = resources_.Find(paths[i], ResourceKind::Audio)) size[i] = std::filesystem::file_size(*file, ec);
+            if (ec) size[i] = 0;
+        }
+        std::stable_sort(todo.begin(), todo.end(), [&](size_t a, size_t b) { return size[a] > size[b]; });
+    }
     std::atomic<size_t> next{0};
     std::vector<std::string> missing(paths.size());
     auto work = [&] {

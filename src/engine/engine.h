@@ -104,7 +104,9 @@ public:
 
     // A decoded clip by resource path, cached; null (with a warning) if missing.
     ClipPtr LoadClip(const std::string& path);
-    // Many clips at once, decoded on worker threads; same order as `paths`.
+    // Many clips at once, decoded on worker threads, the largest files first;
+    // same order as `paths`. One call for everything a screen needs is
+    // faster than one per folder.
     std::vector<ClipPtr> LoadClips(const std::vector<std::string>& paths);
 
 private:

@@ -20,11 +20,9 @@ void InstrumentManagerNote::Play(float volume) {
     if (CurrentAudioSource && CurrentAudioSource->clip) CurrentAudioSource->PlayOneShot(volume);
 }
 
-void InstrumentManagerPQ2Piano::LoadFolder(const char* folder, const char* group, const char* logFormat, NoteMap& into) {
-    Engine& engine = Engine::Get();
+void InstrumentManagerPQ2Piano::LoadFolder(const std::vector<std::string>& paths, const std::vector<ClipPtr>& clips,
+                                           const char* group, const char* logFormat, NoteMap& into) {
     GameObject* groupObject = gameObject()->CreateChild(group);
-    std::vector<std::string> paths = engine.resources().List(folder, ResourceKind::Audio);
-    std::vector<ClipPtr> clips = engine.LoadClips(paths);
     for (size_t i = 0; i < paths.size(); ++i) {
         if (!clips[i]) continue;
         std::string name = paths[i].substr(paths[i].rfind('/') + 1);
@@ -37,11 +35,26 @@ void InstrumentManagerPQ2Piano::LoadFolder(const char* folder, const char* group
 }
 
 void InstrumentManagerPQ2Piano::Awake() {
-    // Groups first, in the bank's fixed order; then the samples.
-    LoadFolder("Audio/Music/piano", "Piano", "Load {0} PQ2Piano (Piano) notes", _pianoObjects);
-    LoadFolder("Audio/Music/drum", "Drum", "Load {0} PQ2Piano (Drum) notes", _drumObjects);
-    LoadFolder("Audio/Music/bass", "Bass1", "Load {0} PQ2Piano (Bass) notes", _bass_Objects);
-    LoadFolder("Audio/Music/bass2", "Bass2", "Load {0} PQ2Piano (Bass 2) notes", _bass_2_Objects);
+    // Every folder's samples in one batch (the sound manager usually decoded
+    // them already, with its own); then the groups in the bank's fixed order.
+    Engine& engine = Engine::Get();
+    std::vector<std::vector<std::string>> paths;
+    std::vector<std::string> all;
+    for (const char* folder : kSampleFolders) {
+        paths.push_back(engine.resources().List(folder, ResourceKind::Audio));
+        all.insert(all.end(), paths.back().begin(), paths.back().end());
+    }
+    std::vector<ClipPtr> clips = engine.LoadClips(all);
+    NoteMap* maps[] = {&_pianoObjects, &_drumObjects, &_bass_Objects, &_bass_2_Objects};
+    const char* groups[] = {"Piano", "Drum", "Bass1", "Bass2"};
+    const char* logs[] = {"Load {0} PQ2Piano (Piano) notes", "Load {0} PQ2Piano (Drum) notes",
+                          "Load {0} PQ2Piano (Bass) notes", "Load {0} PQ2Piano (Bass 2) notes"};
+    size_t at = 0;
+    for (size_t f = 0; f < paths.size(); ++f) {
+        std::vector<ClipPtr> folderClips(clips.begin() + long(at), clips.begin() + long(at + paths[f].size()));
+        LoadFolder(paths[f], folderClips, groups[f], logs[f], *maps[f]);
+        at += paths[f].size();
+    }
 }
 
 void InstrumentManagerPQ2Piano::Update() {
@@ -50,13 +63,17 @@ void InstrumentManagerPQ2Piano::Update() {
         gameObject()->SetPosition(sound->gameObject()->Position());
 }
 
+const InstrumentManagerPQ2Piano::NoteMap* InstrumentManagerPQ2Piano::Notes(std::string_view instrument) const {
+    return instrument == "piano"   ? &_pianoObjects
+           : instrument == "bass"  ? &_bass_Objects
+           : instrument == "bass2" ? &_bass_2_Objects
+           : instrument == "drum"  ? &_drumObjects
+                                   : nullptr;
+}
+
 void InstrumentManagerPQ2Piano::PlayNote(std::string_view instrument, std::string_view note, float volume) {
     if (note == "empty" || note == "mute") return;
-    const NoteMap* map = instrument == "piano"   ? &_pianoObjects
-                         : instrument == "bass"  ? &_bass_Objects
-                         : instrument == "bass2" ? &_bass_2_Objects
-                         : instrument == "drum"  ? &_drumObjects
-                                                 : nullptr;
+    const NoteMap* map = Notes(instrument);
     if (!map) return;
     auto it = map->find(note);
     if (it != map->end() && it->second) it->second->Play(volume);

@@ -3,8 +3,10 @@
 // so a tap costs a map lookup and a one-shot.
 #pragma once
 
+#include <array>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/audio_source.h"
 #include "flow/singleton.h"
@@ -26,9 +28,16 @@ public:
     void Awake() override;
     void Update() override;
 
+    // The sample folders, in the bank's loading order.
+    static constexpr std::array<const char*, 4> kSampleFolders = {"Audio/Music/piano", "Audio/Music/drum",
+                                                                  "Audio/Music/bass", "Audio/Music/bass2"};
+
     void Init() {}
     void PlayNote(std::string_view instrument, std::string_view note, float volume);
     void PreloadAllSounds();
+    // The note map of an instrument key ("piano", "bass", "bass2", "drum"),
+    // null for any other key.
+    const NoteMap* Notes(std::string_view instrument) const;
 
     const NoteMap& Piano() const { return _pianoObjects; }
     const NoteMap& Bass() const { return _bass_Objects; }
@@ -36,7 +45,8 @@ public:
     const NoteMap& Drum() const { return _drumObjects; }
 
 private:
-    void LoadFolder(const char* folder, const char* group, const char* logFormat, NoteMap& into);
+    void LoadFolder(const std::vector<std::string>& paths, const std::vector<ClipPtr>& clips, const char* group,
+                    const char* logFormat, NoteMap& into);
 
     NoteMap _pianoObjects;
     NoteMap _bass_Objects;

@@ -1,5 +1,6 @@
 #include "sound/sound_manager.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "engine/components.h"
@@ -14,12 +15,18 @@ namespace kf {
 void SoundManager::Awake() {
     auto t0 = std::chrono::steady_clock::now();
     Engine& engine = Engine::Get();
-    for (const std::string& folder : SoundFolders) {
-        std::vector<std::string> paths = engine.resources().List(folder, ResourceKind::Audio);
-        std::vector<ClipPtr> clips = engine.LoadClips(paths);
-        for (size_t i = 0; i < paths.size(); ++i)
-            if (clips[i]) LoadedSoundData[paths[i] + ".mp3"] = clips[i];
-    }
+    // The sounds and the instrument bank's samples are decoded in one batch:
+    // folder by folder, each batch would wait for its longest file.
+    std::vector<std::string> mine, all;
+    for (const std::string& folder : SoundFolders)
+        for (std::string& path : engine.resources().List(folder, ResourceKind::Audio)) mine.push_back(std::move(path));
+    all = mine;
+    for (const char* folder : InstrumentManagerPQ2Piano::kSampleFolders)
+        for (std::string& path : engine.resources().List(folder, ResourceKind::Audio))
+            if (std::find(mine.begin(), mine.end(), path) == mine.end()) all.push_back(std::move(path));
+    std::vector<ClipPtr> clips = engine.LoadClips(all);
+    for (size_t i = 0; i < mine.size(); ++i)
+        if (clips[i]) LoadedSoundData[mine[i] + ".mp3"] = clips[i];
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     log::Info("Sound Load Time: {}", seconds);
     InstrumentManagerPQ2Piano::Instance();
