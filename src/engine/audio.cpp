@@ -3,6 +3,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -126,14 +127,37 @@ private:
 
 }  // namespace
 
-void RecordingAudioDevice::Record(AudioEvent::Kind kind, const ClipPtr& clip, float volume, int64_t streamFrame) {
+VoiceGroup AudioDevice::NewGroup() {
+    static std::atomic<VoiceGroup> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+void RecordingAudioDevice::Record(AudioEvent::Kind kind, const ClipPtr& clip, float volume, int64_t streamFrame,
+                                  VoiceGroup group) {
     if (kind == AudioEvent::Kind::OneShot || kind == AudioEvent::Kind::PlayerPlay) ++starts_;
-    if (!keepEvents_) return;
     AudioEvent e{kind, clip ? clip->name : std::string(), volume};
     if (now_) now_(e.gameTime, e.realTime, e.frame);
     int64_t current = static_cast<int64_t>(e.realTime * kStreamRate + 0.5);
     e.streamFrame = streamFrame < current ? current : streamFrame;
-    events_.push_back(std::move(e));
+    e.group = group;
+    if (group) {
+        if (waiting_.size() >= 256)
+            std::erase_if(waiting_, [&](const Waiting& w) { return w.streamFrame < current; });
+        waiting_.push_back({group, e.streamFrame});
+    }
+    if (keepEvents_) events_.push_back(std::move(e));
+}
+
+void RecordingAudioDevice::Withdraw(VoiceGroup group, int64_t fromFrame) {
+    if (!group) return;
+    const int64_t current = StreamFrame();
+    const int64_t from = std::max(fromFrame, current);
+    std::erase_if(waiting_, [&](const Waiting& w) { return w.streamFrame < current; });
+    auto withdrawn = [&](VoiceGroup g, int64_t frame) { return g == group && frame >= from; };
+    starts_ -= size_t(std::erase_if(waiting_, [&](const Waiting& w) { return withdrawn(w.group, w.streamFrame); }));
+    std::erase_if(events_, [&](const AudioEvent& e) {
+        return e.kind == AudioEvent::Kind::OneShot && withdrawn(e.group, e.streamFrame);
+    });
 }
 
 int64_t RecordingAudioDevice::StreamFrame() const {
@@ -143,9 +167,9 @@ int64_t RecordingAudioDevice::StreamFrame() const {
     return static_cast<int64_t>(real * kStreamRate + 0.5);
 }
 
-void RecordingAudioDevice::PlayOneShotAt(const ClipPtr& clip, float volume, int64_t streamFrame) {
+void RecordingAudioDevice::PlayOneShotAt(const ClipPtr& clip, float volume, int64_t streamFrame, VoiceGroup group) {
     if (!clip) return;
-    Record(AudioEvent::Kind::OneShot, clip, volume, streamFrame);
+    Record(AudioEvent::Kind::OneShot, clip, volume, streamFrame, group);
 }
 
 void RecordingAudioDevice::PlayOneShot(const ClipPtr& clip, float volume) {

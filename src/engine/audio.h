@@ -59,18 +59,28 @@ public:
     virtual const ClipPtr& Clip() const = 0;
 };
 
+// One-shots started as one group can be withdrawn together while they wait
+// for their frame; 0 is no group.
+using VoiceGroup = uint64_t;
+
 class AudioDevice {
 public:
     virtual ~AudioDevice() = default;
     static constexpr int kStreamRate = 48000;
+    // A group no voice has used yet.
+    static VoiceGroup NewGroup();
     // Starts an overlapping one-shot at once.
     virtual void PlayOneShot(const ClipPtr& clip, float volume) = 0;
     // Starts a one-shot at an exact frame of the output stream (see
     // StreamFrame); a frame already mixed means as soon as possible.
-    virtual void PlayOneShotAt(const ClipPtr& clip, float volume, int64_t streamFrame) = 0;
-    // Frames of output (at kStreamRate) mixed so far; the next buffer
-    // begins at this frame.
+    virtual void PlayOneShotAt(const ClipPtr& clip, float volume, int64_t streamFrame, VoiceGroup group = 0) = 0;
+    // Takes back the one-shots of `group` that start at or after `fromFrame`
+    // and have not sounded yet; those already sounding ring on.
+    virtual void Withdraw(VoiceGroup group, int64_t fromFrame) = 0;
+    // Frames of output mixed so far; the next buffer begins at this frame.
     virtual int64_t StreamFrame() const = 0;
+    // Frames per second of the stream clock.
+    virtual int StreamRate() const { return kStreamRate; }
     virtual std::unique_ptr<AudioPlayer> CreatePlayer(ClipPtr clip) = 0;
     // Stops every sound (application exit, tests).
     virtual void StopAll() = 0;
@@ -86,6 +96,7 @@ struct AudioEvent {
     double realTime = 0;
     int64_t frame = 0;        // engine frame count
     int64_t streamFrame = 0;  // output frame it starts at
+    VoiceGroup group = 0;
 };
 
 // Records instead of sounding; times come from the engine's clocks.
@@ -95,7 +106,9 @@ public:
     explicit RecordingAudioDevice(TimeSource now) : now_(std::move(now)) {}
 
     void PlayOneShot(const ClipPtr& clip, float volume) override;
-    void PlayOneShotAt(const ClipPtr& clip, float volume, int64_t streamFrame) override;
+    void PlayOneShotAt(const ClipPtr& clip, float volume, int64_t streamFrame, VoiceGroup group = 0) override;
+    // Withdrawn one-shots leave the record, as if never started.
+    void Withdraw(VoiceGroup group, int64_t fromFrame) override;
     // The real clock at the stream rate: what a device keeping real time mixes.
     int64_t StreamFrame() const override;
     std::unique_ptr<AudioPlayer> CreatePlayer(ClipPtr clip) override;
@@ -108,11 +121,19 @@ public:
     void SetKeepEvents(bool keep) { keepEvents_ = keep; }
     // One-shots and player starts since the device was made.
     size_t Starts() const { return starts_; }
-    void Record(AudioEvent::Kind kind, const ClipPtr& clip, float volume, int64_t streamFrame = -1);
+    void Record(AudioEvent::Kind kind, const ClipPtr& clip, float volume, int64_t streamFrame = -1,
+                VoiceGroup group = 0);
 
 private:
+    struct Waiting {
+        VoiceGroup group;
+        int64_t streamFrame;
+    };
     TimeSource now_;
     std::vector<AudioEvent> events_;
+    // Grouped one-shots not yet at their frame, so that a withdrawal can
+    // uncount them when events are not kept.
+    std::vector<Waiting> waiting_;
     bool keepEvents_ = true;
     size_t starts_ = 0;
 };

@@ -23,9 +23,11 @@ public:
 
     // At the current stream frame.
     void PlayOneShot(const ClipPtr& clip, float volume) override;
-    void PlayOneShotAt(const ClipPtr& clip, float volume, int64_t streamFrame) override;
+    void PlayOneShotAt(const ClipPtr& clip, float volume, int64_t streamFrame, VoiceGroup group = 0) override;
+    void Withdraw(VoiceGroup group, int64_t fromFrame) override;
     // Frames rendered so far.
     int64_t StreamFrame() const override { return mixer_->StreamFrame(); }
+    int StreamRate() const override { return mixer_->SampleRate(); }
     std::unique_ptr<AudioPlayer> CreatePlayer(ClipPtr clip) override;
     void StopAll() override;
 

@@ -249,3 +249,28 @@ TEST(SdlAudio, NoUsableOutputMeansSilenceAndOneWarning) {
     EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
     EXPECT_TRUE(log.Contains("the game runs silently"));
 }
+
+TEST(SdlAudio, AWithdrawnGroupKeepsWhatSoundsAndDropsWhatWaits) {
+    AudioMixer m;
+    Mix(m, 1);  // frames 0..255 mixed
+    ClipPtr clip = Ramp(1000, 0.125f);
+    m.Start(clip, 1, 256 + 10, 7);    // sounds in the next buffer
+    m.Start(clip, 0.5f, 256 + 600, 7);  // waits for the third
+    m.Start(clip, 0.25f, 256 + 600, 8);  // another group
+    auto out = Mix(m, 1);
+    EXPECT_FLOAT_EQ(out[2 * 10], 0.125f);
+    m.Withdraw(7, 0);
+    out = Mix(m, 2);
+    EXPECT_FLOAT_EQ(out[0], 0.125f) << "the sounding voice rings on";
+    EXPECT_FLOAT_EQ(out[2 * (600 - 256)], 0.125f + 0.25f * 0.125f) << "only the other group's voice joins it";
+    EXPECT_EQ(m.ActiveVoices(), 2);
+
+    // A withdrawal from a later frame keeps the voices before it.
+    AudioMixer n;
+    n.Start(clip, 1, 100, 9);
+    n.Start(clip, 1, 300, 9);
+    n.Withdraw(9, 200);
+    auto late = Mix(n, 2);
+    EXPECT_EQ(FirstNonZero(late), 100);
+    EXPECT_FLOAT_EQ(late[2 * 400], 0.125f) << "one voice, not two";
+}

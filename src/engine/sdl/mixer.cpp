@@ -20,12 +20,17 @@ bool AudioMixer::Post(Command&& c) {
     return commands_.Push(std::move(c));
 }
 
-bool AudioMixer::Start(const ClipPtr& clip, float volume, int64_t startFrame) {
+bool AudioMixer::Start(const ClipPtr& clip, float volume, int64_t startFrame, VoiceGroup group) {
     if (!clip || clip->Frames() == 0 || clip->channels <= 0 || clip->sampleRate <= 0) return false;
     // A silent voice would only hold a slot: samples are decoded up front,
     // so there is nothing to warm up.
     if (volume <= 0) return true;
-    return Post({Command::Kind::Voice, clip, nullptr, std::max(0.f, volume), startFrame});
+    return Post({Command::Kind::Voice, clip, nullptr, std::max(0.f, volume), startFrame, group});
+}
+
+bool AudioMixer::Withdraw(VoiceGroup group, int64_t fromFrame) {
+    if (!group) return true;
+    return Post({Command::Kind::Withdraw, nullptr, nullptr, 1, fromFrame, group});
 }
 
 std::shared_ptr<AudioMixer::PlayerState> AudioMixer::AddPlayer(const ClipPtr& clip) {
@@ -85,6 +90,14 @@ void AudioMixer::Apply(Command& c, int64_t bufferStart) {
             slot->position = 0;
             slot->gain = c.volume;
             slot->start = c.start < bufferStart ? bufferStart : c.start;
+            slot->group = c.group;
+            break;
+        }
+        case Command::Kind::Withdraw: {
+            // A voice starting in this buffer or later has not been heard.
+            const int64_t from = std::max(c.start, bufferStart);
+            for (auto& v : voices_)
+                if (v.clip && v.group == c.group && v.start >= from) Retire(std::move(v.clip));
             break;
         }
         case Command::Kind::AddPlayer:

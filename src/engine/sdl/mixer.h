@@ -77,7 +77,10 @@ public:
     // Starts a one-shot at stream frame `startFrame`; a frame already mixed
     // (or -1) means the start of the next buffer. False when the clip is
     // empty or the queue is full.
-    bool Start(const ClipPtr& clip, float volume, int64_t startFrame = -1);
+    bool Start(const ClipPtr& clip, float volume, int64_t startFrame = -1, VoiceGroup group = 0);
+    // Ends the voices of `group` that start at or after `fromFrame` and have
+    // not been mixed yet. False when the queue is full.
+    bool Withdraw(VoiceGroup group, int64_t fromFrame);
     // A player for `clip`, mixed while its state says playing; null when
     // kMaxPlayers are in use.
     std::shared_ptr<PlayerState> AddPlayer(const ClipPtr& clip);
@@ -109,11 +112,12 @@ private:
     void Limit(float* out, int frames);
     float limiterGain_ = 1;  // audio thread only
     struct Command {
-        enum class Kind : uint8_t { None, Voice, AddPlayer, RemovePlayer, StopVoices } kind = Kind::None;
+        enum class Kind : uint8_t { None, Voice, AddPlayer, RemovePlayer, StopVoices, Withdraw } kind = Kind::None;
         ClipPtr clip;
         std::shared_ptr<PlayerState> player;
         float volume = 1;
         int64_t start = -1;
+        VoiceGroup group = 0;
     };
     struct Voice {
         ClipPtr clip;
@@ -121,6 +125,7 @@ private:
         double step = 1;      // clip frames per output frame
         float gain = 1;
         int64_t start = 0;    // stream frame of the first sample
+        VoiceGroup group = 0;
     };
     struct Player {
         std::shared_ptr<PlayerState> state;
