@@ -134,8 +134,9 @@ std::optional<ListenRender> ListenTool::Render(const Song& song, const ListenOpt
             // Started from inside a frame, as a panel starts it: the song's
             // timeline then moves from that frame on, like every later one.
             engine.mainThread().Post([&] {
-                SongListening::Play(song, options.speedScale,
-                     [&](size_t i) { render.paragraphStarts[i] = engine.time().unscaledTime(); });
+                SongListening::Play(song, options.speedScale, [&](size_t i, int64_t frame) {
+                    render.paragraphStarts[i] = double(frame) / render.sampleRate;
+                });
             });
             const double seconds = options.seconds.value_or(render.songSeconds + options.tail);
             while (engine.time().unscaledTime() < seconds) engine.Step();

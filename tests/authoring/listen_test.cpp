@@ -74,7 +74,8 @@ TEST_F(ListenTest, RendersEveryLineAtItsTimeForTheSongsLength) {
     const std::vector<double> expected{0, 0.5, 0.625, 1.0, 2.0, 3.0};
     std::vector<double> heard = Onsets(*r);
     ASSERT_EQ(heard.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(heard[i] - t0, expected[i], 2 * options.step) << i;
+    // On their samples: each clip's first sample is its sine's zero.
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(heard[i] - t0, expected[i], 1.5 / 48000) << i;
     for (size_t i = 0; i < 2; ++i)
         EXPECT_GT(r->Rms(r->paragraphStarts[i], r->paragraphStarts[i] + 2), 0.01) << "paragraph " << i + 1;
     EXPECT_EQ(r->Rms(1.2, 1.9), 0);  // between the bass note and the kick
@@ -94,7 +95,7 @@ TEST_F(ListenTest, TheCommandWritesAWavAndNamesWhatCannotSound) {
               0)
         << err.str();
     EXPECT_EQ(err.str(), sheet.string() + ": no sample for piano D-4: it is silent\n");
-    EXPECT_NE(out.str().find("paragraph 1: 0.01 s to 2.01 s, -"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("paragraph 1: 0.00 s to 2.00 s, -"), std::string::npos) << out.str();
     SF_INFO info{};
     SNDFILE* f = sf_open(wav.c_str(), SFM_READ, &info);
     ASSERT_TRUE(f);
