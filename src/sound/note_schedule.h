@@ -61,7 +61,7 @@ public:
     static constexpr int kOwnerKey = 'n';
 
     // A roll or complex run keeps at most this many steps.
-    static constexpr size_t kMaxRunSteps = 1024;
+    static constexpr size_t kMaxRunSteps = 256;
     // A run is cut at the steps its note can hold when the board runs this
     // many times faster than at its start (each step then comes that much
     // sooner); no song's run comes near it, a sentinel length does.

@@ -81,6 +81,25 @@ TEST_F(ListenTest, RendersEveryLineAtItsTimeForTheSongsLength) {
     EXPECT_EQ(r->Rms(1.2, 1.9), 0);  // between the bass note and the kick
 }
 
+// The roll on an unknown letter that once took all memory: cut, and said
+// once, and the song renders to its end.
+TEST_F(ListenTest, ARollOfUnknownLengthIsCut) {
+    assets.Clip("Audio/Music/piano/C-3");
+    assets.Clip("Audio/Music/piano/E-3");
+    auto rolled = SongParser::ParseSong(TextAsset("roll", R"({"baseBpm": 120, "musics": [{"id": 1, "baseBeats": 1,
+        "instruments": ["piano", "piano"], "scores": ["C-4[I]", "T,C-3~E-3[KZ]"]}]})"));
+    ASSERT_TRUE(rolled);
+    ListenOptions options;
+    options.assetRoots = {assets.Root()};
+    std::string error;
+    std::optional<ListenRender> r = ListenTool::Render(*rolled, options, error);
+    ASSERT_TRUE(r) << error;
+    EXPECT_DOUBLE_EQ(r->songSeconds, 2.0);
+    ASSERT_EQ(r->warnings.size(), 1u);
+    EXPECT_EQ(r->warnings[0], "Something wrong, a roll or complex run of inf steps is cut to 256: C-3~E-3");
+    EXPECT_GT(r->Rms(0.6, 2.0), 0.01) << "the roll sounds from its beat on";
+}
+
 TEST_F(ListenTest, TheCommandWritesAWavAndNamesWhatCannotSound) {
     const std::filesystem::path sheet = assets.Root() / "song.json", wav = assets.Root() / "song.wav";
     {

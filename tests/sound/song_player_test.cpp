@@ -6,6 +6,7 @@
 #include "constants/constant.h"
 #include "song/gsong.h"
 #include "song/music_rs_manager.h"
+#include "sound/note_schedule.h"
 #include "sound/song_player.h"
 #include "sound/sound_manager.h"
 #include "support/audio_fixture.h"
@@ -162,6 +163,27 @@ TEST_F(PlayFixture, RollsRepeatTheirRowOnExactFramesAndStopWhenCancelled) {
     run->engine().tweens().Kill(Constant::ACTION_TAG_PLAYING_SONG, false);
     run->StepSeconds(1);
     EXPECT_EQ(Heard().size(), sounded) << "cancelling by tag withdraws what was queued and stops the roll";
+}
+
+// A roll on an unknown letter has the largest length there is: some 1e39
+// steps, which once took all memory. It is cut, and said so once.
+TEST_F(PlayFixture, ARollOfUnknownLengthIsCutAndSaysSoOnce) {
+    std::string f = Alpha('F');
+    for (int tap = 0; tap < 2; ++tap) {
+        Tap([&] { SongParser::PlayScoreNode("C-4" + f + "E-4", kLengthSentinel, 0.5f, false, 1, "piano", 1); });
+        run->StepSeconds(0.1);
+    }
+    EXPECT_EQ(run->log().Count(LogLevel::Warning), 1u);
+    EXPECT_TRUE(run->log().Contains("Something wrong, a roll or complex run of inf steps is cut to 256: C-4~E-4"));
+    run->StepSeconds(20);
+    EXPECT_EQ(Heard().size(), 2 * NoteSchedule::kMaxRunSteps);
+
+    // A run of a finite length keeps every step the sheet asks for.
+    run->audio().Clear();
+    Tap([&] { SongParser::PlayScoreNode("C-4" + f + "E-4", 8, 0.25f, true, 1, "piano", 1); });
+    run->StepSeconds(5);
+    EXPECT_EQ(Heard().size(), 128u) << "64 rows of two";
+    EXPECT_EQ(run->log().Count(LogLevel::Warning), 1u);
 }
 
 TEST_F(PlayFixture, PausingKeepsTheRemainingDelays) {
