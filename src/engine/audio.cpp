@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <fmt/format.h>
+
 #include "engine/log.h"
 
 namespace kf {
@@ -70,6 +72,51 @@ ClipPtr DecodeAudio(const std::string& name, const std::vector<uint8_t>& bytes) 
     }
     sf_close(sf);
     return clip;
+}
+
+WavWriter::~WavWriter() {
+    std::string ignored;
+    Close(ignored);
+}
+
+bool WavWriter::Open(const std::filesystem::path& path, int sampleRate, int channels, std::string& error) {
+    std::string ignored;
+    Close(ignored);
+    SF_INFO info{};
+    info.samplerate = sampleRate;
+    info.channels = channels;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    file_ = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file_) {
+        error = fmt::format("cannot write {}: {}", path.string(), sf_strerror(nullptr));
+        return false;
+    }
+    sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    path_ = path;
+    frames_ = 0;
+    return true;
+}
+
+bool WavWriter::Write(const float* samples, size_t frames, std::string& error) {
+    if (!file_) {
+        error = "no file open";
+        return false;
+    }
+    if (frames == 0) return true;
+    if (sf_writef_float(file_, samples, sf_count_t(frames)) != sf_count_t(frames)) {
+        error = fmt::format("cannot write {}: {}", path_.string(), sf_strerror(file_));
+        return false;
+    }
+    frames_ += frames;
+    return true;
+}
+
+bool WavWriter::Close(std::string& error) {
+    if (!file_) return true;
+    bool ok = sf_close(file_) == 0;
+    file_ = nullptr;
+    if (!ok) error = fmt::format("cannot finish {}", path_.string());
+    return ok;
 }
 
 std::vector<float> AudioClip::Floats() const {

@@ -5,11 +5,14 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+struct sf_private_tag;
 
 namespace kf {
 
@@ -41,6 +44,28 @@ using ClipPtr = std::shared_ptr<const AudioClip>;
 
 // Decodes WAV, FLAC or OGG Vorbis bytes; null (with a warning) when unreadable.
 ClipPtr DecodeAudio(const std::string& name, const std::vector<uint8_t>& bytes);
+
+// A 16-bit PCM WAV file written as it grows, samples beyond full scale
+// clipped.
+class WavWriter {
+public:
+    WavWriter() = default;
+    ~WavWriter();
+    WavWriter(const WavWriter&) = delete;
+    WavWriter& operator=(const WavWriter&) = delete;
+
+    bool Open(const std::filesystem::path& path, int sampleRate, int channels, std::string& error);
+    // Interleaved float frames at full scale 1.
+    bool Write(const float* samples, size_t frames, std::string& error);
+    bool Close(std::string& error);
+    bool IsOpen() const { return file_ != nullptr; }
+    size_t Frames() const { return frames_; }
+
+private:
+    ::sf_private_tag* file_ = nullptr;  // libsndfile's SNDFILE
+    std::filesystem::path path_;
+    size_t frames_ = 0;
+};
 
 // A looping (or one-pass) player of one clip, as background music uses it.
 class AudioPlayer {

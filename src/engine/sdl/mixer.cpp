@@ -97,7 +97,10 @@ void AudioMixer::Apply(Command& c, int64_t bufferStart) {
             // A voice starting in this buffer or later has not been heard.
             const int64_t from = std::max(c.start, bufferStart);
             for (auto& v : voices_)
-                if (v.clip && v.group == c.group && v.start >= from) Retire(std::move(v.clip));
+                if (v.clip && v.group == c.group && v.start >= from) {
+                    Retire(std::move(v.clip));
+                    withdrawn_.fetch_add(1, std::memory_order_relaxed);
+                }
             break;
         }
         case Command::Kind::AddPlayer:

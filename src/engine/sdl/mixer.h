@@ -99,6 +99,8 @@ public:
     int ActiveVoices() const { return activeVoices_.load(std::memory_order_relaxed); }
     // Voices ended early because all kMaxVoices were busy.
     int64_t StolenVoices() const { return stolen_.load(std::memory_order_relaxed); }
+    // Voices taken back by Withdraw before they sounded.
+    int64_t WithdrawnVoices() const { return withdrawn_.load(std::memory_order_relaxed); }
 
     // --- audio thread ---
     // Mixes the next `frames` frames into `out` (interleaved stereo,
@@ -148,6 +150,7 @@ private:
     std::atomic<int64_t> streamFrame_{0};
     std::atomic<int> activeVoices_{0};
     std::atomic<int64_t> stolen_{0};
+    std::atomic<int64_t> withdrawn_{0};
 
     // Audio thread only.
     std::array<Voice, kMaxVoices> voices_;
