@@ -43,14 +43,19 @@ struct NoteSchedule::State {
     std::vector<Note> notes;  // in time order once started
     std::vector<Cue> cues;
     size_t nextNote = 0, nextCue = 0;
-    double position = 0;  // seconds the timeline has run
     bool paused = false, over = false;
     int64_t pausedAt = 0;
+    // A silent device keeps no clock; the game clock stands in, from here.
+    int64_t startFrame = 0;
+    double startTime = 0;
+    // The timeline carrying the schedule and the owner's guard, ended once
+    // everything is handed on.
+    std::weak_ptr<Sequence> carrier, guard;
 
     int64_t FrameOf(int64_t at) const { return anchor + shift + at; }
-    // A silent device keeps no clock; the timeline's own time stands in.
     int64_t StreamNow() const {
-        return device->IsSilent() ? FrameOf(int64_t(std::llround(position * rate))) : device->StreamFrame();
+        if (!device->IsSilent()) return device->StreamFrame();
+        return startFrame + int64_t(std::llround((Engine::Get().time().time() - startTime) * rate));
     }
 
     void Queue(int64_t until) {
@@ -66,17 +71,28 @@ struct NoteSchedule::State {
             c.fn(FrameOf(c.at));
         }
     }
+    bool Done() const { return nextNote == notes.size() && nextCue == cues.size(); }
+    void End() {
+        over = true;
+        for (auto* t : {&carrier, &guard})
+            if (auto timeline = t->lock()) timeline->Kill();
+    }
+    // The stream clock, not the timeline's, says what is due, so that notes
+    // stay on their frames however the frames fall.
     void Pump() {
         if (over || paused) return;
         const int64_t now = StreamNow();
         Tell(now);
-        if (!over) Queue(now + LeadFrames(rate));
+        if (over) return;
+        Queue(now + LeadFrames(rate));
+        if (Done()) End();
     }
+    // Killed with completing: the rest at once, still on its frames.
     void Complete() {
         if (over) return;
         Queue(INT64_MAX);
         Tell(INT64_MAX);
-        over = true;
+        End();
     }
     void Control(TimelineControl c) {
         if (over) return;
@@ -96,8 +112,8 @@ struct NoteSchedule::State {
                 Pump();
                 break;
             case TimelineControl::Killed:
-                over = true;
                 device->Withdraw(group, StreamNow());
+                End();
                 break;
         }
     }
@@ -181,32 +197,32 @@ void NoteSchedule::Start(TweenTag tag, Component* owner) {
     std::stable_sort(st->notes.begin(), st->notes.end(), [](const auto& a, const auto& b) { return a.at < b.at; });
     std::stable_sort(st->cues.begin(), st->cues.end(), [](const auto& a, const auto& b) { return a.at < b.at; });
     st->group = AudioDevice::NewGroup();
-    int64_t last = 0;
-    if (!st->notes.empty()) last = st->notes.back().at;
-    if (!st->cues.empty()) last = std::max(last, st->cues.back().at);
-    const float duration = float(double(last) / st->rate);
+    st->startFrame = st->device->StreamFrame();
+    st->startTime = Engine::Get().time().time();
     st->Pump();
     // Everything due at once is with the device already and needs no
     // timeline, as a plain note never had one.
-    if (st->over || (st->nextNote == st->notes.size() && st->nextCue == st->cues.size())) return;
+    if (st->over) return;
 
+    // The carrier runs until the stream has reached its last note: it loops
+    // a second-long step that hands on what is due.
     Tweener carrier;
-    carrier.duration = duration;
+    carrier.duration = 1;
     carrier.ease = Ease::Linear;
-    carrier.apply = [st, duration](float k) {
-        st->position = double(k) * duration;
-        st->Pump();
-    };
+    carrier.apply = [st](float) { st->Pump(); };
     Sequence& timeline = Engine::Get().tweens().NewSequence().SetId(tag);
     timeline.Insert(0, std::move(carrier))
+        .SetLoops(-1)
         .OnComplete([st] { st->Complete(); })
         .OnControl([st](TimelineControl c) { st->Control(c); });
+    st->carrier = timeline.Handle();
     if (!owner) return;
     timeline.SetLink(owner);
-    std::weak_ptr<Sequence> notes = timeline.Handle();
-    Sequence& guard = owner->Timeline(kOwnerKey).AppendInterval(duration).OnControl([notes](TimelineControl c) {
+    std::weak_ptr<Sequence> notes = st->carrier;
+    Sequence& guard = owner->Timeline(kOwnerKey).AppendInterval(1).SetLoops(-1).OnControl([notes](TimelineControl c) {
         if (auto t = notes.lock(); t && c == TimelineControl::Killed) t->Kill();
     });
+    st->guard = guard.Handle();
     if (!guard.IsActive()) timeline.Kill();  // an owner on its way out
 }
 

@@ -6,6 +6,7 @@
 #include "constants/constant.h"
 #include "song/gsong.h"
 #include "song/music_rs_manager.h"
+#include "sound/listen.h"
 #include "sound/note_schedule.h"
 #include "sound/song_player.h"
 #include "sound/sound_manager.h"
@@ -235,6 +236,32 @@ TEST_F(PlayFixture, ATapsSubScoresKeepTheirDistanceFromItsNoteAndStopWithTheTile
     run->world().Destroy(tapper->gameObject());
     run->StepSeconds(1);
     EXPECT_EQ(Heard().size(), 3u) << "the main note and the first two sub notes";
+}
+
+// The listening player's paragraphs follow one another on their exact
+// frames, and the device is handed each note only a frame or two ahead, not
+// the whole song at once.
+TEST_F(PlayFixture, ListeningQueuesNotesShortlyBeforeTheirFrames) {
+    auto song = SongParser::ParseSong(TextAsset("listen", R"({"baseBpm": 120, "musics": [
+        {"id": 1, "baseBeats": 1, "instruments": ["piano", "piano"], "scores": ["C-4[K],E-4[K],G-4[K],C-4[K]", "T,E-4[L],E-4[L],T"]},
+        {"id": 2, "baseBeats": 1, "instruments": ["piano", "piano"], "scores": ["G-4[J],E-4[J]", "#A-3[H]"]}]})"));
+    ASSERT_TRUE(song);
+    Tap([&] { SongListening::Play(*song, 1); });
+    run->StepSeconds(5);
+    const std::vector<std::pair<std::string, double>> expected = {
+        {"C-4", 0},   {"E-4", 0.5}, {"E-4", 0.5},  {"E-4", 0.75}, {"G-4", 1},
+        {"C-4", 1.5}, {"G-4", 2},   {"#A-3", 2}, {"E-4", 3}};
+    auto heard = Heard();
+    ASSERT_EQ(heard.size(), expected.size());
+    for (size_t i = 0; i < heard.size(); ++i) {
+        EXPECT_EQ(heard[i].first, expected[i].first) << i;
+        EXPECT_NEAR(heard[i].second, expected[i].second, kSample) << i;
+    }
+    for (const AudioEvent& e : run->audio().OneShots()) {
+        double ahead = double(e.streamFrame) / 48000 - e.realTime;
+        EXPECT_GE(ahead, 0) << e.clip;
+        EXPECT_LT(ahead, 2.0 / 64 + 0.006) << e.clip << ": queued too early";
+    }
 }
 
 TEST_F(PlayFixture, APieceWithAnotherSeparatorIsRefused) {
