@@ -312,7 +312,7 @@ int ListenTool::Run(const std::vector<std::string>& args, std::ostream& out, std
     const double songStart = render->paragraphStarts.empty() ? 0 : std::max(0.0, render->paragraphStarts[0]);
     ListenRender::Gap gap = render->LongestSilence(song, songStart, options.speedScale);
     if (gap.seconds > 0)
-        out << fmt::format("longest silence while a note is written: {:.2f} s at {:.2f} s\n", gap.seconds, gap.at);
+        out << fmt::format("longest silence while a note is written: {:.3f} s at {:.2f} s\n", gap.seconds, gap.at);
     else
         out << "no silence while a note is written\n";
     out << fmt::format("{}: {:.2f} s ({:.2f} s of song), peak {:.1f} dBFS", *wav, render->Seconds(),

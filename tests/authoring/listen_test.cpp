@@ -79,6 +79,11 @@ TEST_F(ListenTest, RendersEveryLineAtItsTimeForTheSongsLength) {
     for (size_t i = 0; i < 2; ++i)
         EXPECT_GT(r->Rms(r->paragraphStarts[i], r->paragraphStarts[i] + 2), 0.01) << "paragraph " << i + 1;
     EXPECT_EQ(r->Rms(1.2, 1.9), 0);  // between the bass note and the kick
+    // The clips last 50 ms: the longest silence a note is written over is
+    // the two-beat bass note's; the rests between the kicks do not count.
+    ListenRender::Gap gap = r->LongestSilence(*song, t0);
+    EXPECT_NEAR(gap.seconds, 0.95, 1e-3);
+    EXPECT_NEAR(gap.at - t0, 1.05, 1e-3);
 }
 
 // The roll on an unknown letter that once took all memory: cut, and said
