@@ -215,8 +215,9 @@ TEST(AssetRender, NotesSoundAtTheirPitchFromTheFirstFrameAndEndQuietly) {
             EXPECT_EQ(clip->sampleRate, kSampleRate);
             EXPECT_EQ(clip->channels, 1);
             EXPECT_EQ(clip->Frames(), s.Frames()) << path;
-            EXPECT_LT(Attack(clip->Floats(), AttackDb(kPianoFolder)), kTwoMs) << path;
-            EXPECT_LT(Peak(clip->Floats()), 1.0f) << path;
+            const std::vector<float> x = clip->Floats();
+            EXPECT_LT(Attack(x, AttackDb(kPianoFolder)), kTwoMs) << path;
+            EXPECT_LT(Peak(x), 1.0f) << path;
             fs::remove(*file);
         }
     }
@@ -295,11 +296,13 @@ TEST(BuiltAssets, EveryShippedSampleStartsAtOnceWithoutClipping) {
             ASSERT_NE(clip, nullptr) << folder;
             EXPECT_EQ(clip->channels, 1) << clip->name;
             EXPECT_EQ(clip->sampleRate, RateOf(folder)) << clip->name;
-            EXPECT_LT(Attack(clip->Floats(), AttackDb(folder)), TwoMs(folder)) << clip->name;
-            EXPECT_LT(Peak(clip->Floats()), 1.0f) << clip->name;
-            EXPECT_GT(Peak(clip->Floats()), 0.02f) << clip->name;
+            const std::vector<float> x = clip->Floats();
+            const float peak = Peak(x);
+            EXPECT_LT(Attack(x, AttackDb(folder)), TwoMs(folder)) << clip->name;
+            EXPECT_LT(peak, 1.0f) << clip->name;
+            EXPECT_GT(peak, 0.02f) << clip->name;
             // Faded out; lossy coding leaves a trace of noise at most.
-            EXPECT_LT(Peak(clip->Floats(), clip->samples.size() - 48), 3e-3f) << clip->name;
+            EXPECT_LT(Peak(x, x.size() - 48), 3e-3f) << clip->name;
         }
     }
 }
@@ -331,10 +334,11 @@ TEST(BuiltAssets, EffectsAreShortAndSoundAtOnce) {
         ASSERT_NE(clip, nullptr);
         EXPECT_GE(clip->Seconds(), 0.1) << clip->name;
         EXPECT_LE(clip->Seconds(), 3.5) << clip->name;
-        EXPECT_GT(Peak(clip->Floats()), 0.1f) << clip->name;
-        EXPECT_LT(Peak(clip->Floats()), 1.0f) << clip->name;
+        const std::vector<float> x = clip->Floats();
+        EXPECT_GT(Peak(x), 0.1f) << clip->name;
+        EXPECT_LT(Peak(x), 1.0f) << clip->name;
         // An effect answers a click.
-        EXPECT_LT(Attack(clip->Floats(), -30), size_t(kSampleRate / 100)) << clip->name;
+        EXPECT_LT(Attack(x, -30), size_t(kSampleRate / 100)) << clip->name;
     }
 }
 
