@@ -20,8 +20,9 @@ namespace {
 ClipPtr Tone(size_t frames, float hz) {
     auto c = std::make_shared<AudioClip>();
     c->name = "tone";
-    c->samples.resize(frames);
-    for (size_t i = 0; i < frames; ++i) c->samples[i] = 0.1f * std::sin(6.2831853f * hz * float(i) / 48000.f);
+    std::vector<float> v(frames);
+    for (size_t i = 0; i < frames; ++i) v[i] = 0.1f * std::sin(6.2831853f * hz * float(i) / 48000.f);
+    c->SetFloats(v);
     return c;
 }
 
@@ -57,7 +58,7 @@ static void BM_TapToSoundLatencyOnDiskDriver(benchmark::State& state) {
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     auto click = std::make_shared<AudioClip>();
     click->name = "click";
-    click->samples = {1.f};
+    click->samples = {32767};
     std::vector<int64_t> calls;
     int buffer = 0;
     for (auto _ : state) {
@@ -114,10 +115,10 @@ static void BM_DecodeEverySampleAtStart(benchmark::State& state) {
         benchmark::DoNotOptimize(sound);
         state.PauseTiming();
         bytes = clips = 0;
-        for (auto& [key, clip] : sound->LoadedSoundData) bytes += clip->samples.size() * sizeof(float), ++clips;
+        for (auto& [key, clip] : sound->LoadedSoundData) bytes += clip->Bytes(), ++clips;
         auto* bank = InstrumentManagerPQ2Piano::InstanceIfExists();
         for (auto* map : {&bank->Bass(), &bank->Bass2(), &bank->Drum()})
-            for (auto& [name, note] : *map) bytes += note->CurrentAudioSource->clip->samples.size() * sizeof(float), ++clips;
+            for (auto& [name, note] : *map) bytes += note->CurrentAudioSource->clip->Bytes(), ++clips;
         state.ResumeTiming();
     }
     state.counters["clips"] = double(clips);

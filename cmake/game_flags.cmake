@@ -19,6 +19,10 @@ if(TARGET keyfall AND KF_BUILD_TESTS)
   kf_flag_case(revive_answer "--revive takes accept or decline" --autoplay --revive maybe)
   kf_flag_case(sheet_folder "cannot read the sheet .*: not a regular file" --autoplay --sheet "${CMAKE_SOURCE_DIR}/assets")
   kf_flag_case(sheet_device "cannot read the sheet /dev/zero: not a regular file" --autoplay --sheet /dev/zero)
+  kf_flag_case(wav_unwritable "cannot write ${kf_flag_data}/none/run.wav" --autoplay --wav "${kf_flag_data}/none/run.wav")
+  add_test(NAME game_flags.wav_needs_headless
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:keyfall> "-DARGS=--wav;${kf_flag_data}/run.wav"
+            "-DEXPECT=--wav records a --headless run" -P "${CMAKE_SOURCE_DIR}/cmake/expect_refusal.cmake")
   add_test(NAME game_flags.sheet_fifo
     COMMAND sh -c "f=\"$1/fifo\"; rm -f \"$f\"; mkfifo \"$f\" && exec \"$0\" --headless --data-dir \"$1\" --autoplay --sheet \"$f\""
             $<TARGET_FILE:keyfall> "${kf_flag_data}")

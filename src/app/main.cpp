@@ -58,6 +58,7 @@ struct Options {
     // headless, and in the window the dialogs wait for the player.
     std::optional<bool> acceptRevive;
     double step = 0;  // headless fixed step in seconds; 0: 1/120
+    std::string wav;  // headless: the mixed sound of the run goes here
 };
 
 void Usage(std::FILE* to) {
@@ -83,6 +84,8 @@ void Usage(std::FILE* to) {
                  "    --revive accept|decline  the answer to the revive dialog (default: decline;\n"
                  "                         in the window the dialogs wait for you unless given)\n"
                  "  --step SECONDS         headless fixed step (default 1/120)\n"
+                 "  --wav FILE             headless: the run's sound, from the game's mixer, as a\n"
+                 "                         48 kHz 16-bit WAV file\n"
                  "  --help                 this text\n");
 }
 
@@ -127,6 +130,8 @@ std::optional<Options> Parse(int argc, char** argv, int* exitCode) {
                 *exitCode = 2;
                 return std::nullopt;
             }
+        } else if (a == "--wav" && hasValue) {
+            o.wav = argv[++i];
         } else if (a == "--autoplay") {
             o.autoplay = true;
         } else if (a == "--song" && hasValue) {
@@ -316,6 +321,17 @@ struct ScreenshotTaker {
     }
 };
 
+// With --wav: the sound still ringing at the end, and the file closed.
+bool FinishWav(kf::HeadlessRunner& runner, const Options& o) {
+    if (o.wav.empty()) return true;
+    if (!runner.FinishWav()) {
+        std::fprintf(stderr, "keyfall: %s\n", runner.WavError().c_str());
+        return false;
+    }
+    std::printf("keyfall: %.2f s of sound written to %s\n", runner.WavSeconds(), o.wav.c_str());
+    return true;
+}
+
 // Steps an autoplayed run until its stop condition; prints the summary as
 // the last line.
 int RunAutoplay(kf::HeadlessRunner& runner, const Options& o) {
@@ -371,6 +387,7 @@ int RunAutoplay(kf::HeadlessRunner& runner, const Options& o) {
         if (overAt >= 0 && t - overAt > 2.0) break;  // the end flow has had its time
     }
     missed = missed && !won;  // a won battle ends the board without a miss
+    if (!FinishWav(runner, o)) return 1;
     std::string title = song;
     if (auto* data = kf::LCDataManager::InstanceIfExists())
         if (auto row = data->SongTable()->FindByID(song)) title = row->SongName;
@@ -401,7 +418,12 @@ int RunHeadless(const Options& o) {
     if (!o.dataDir.empty()) ro.dataDir = o.dataDir;
     if (o.step > 0) ro.step = o.step;
     ro.record = false;  // a run of any length keeps its memory flat
+    ro.wav = o.wav;
     kf::HeadlessRunner runner(ro);
+    if (!runner.WavError().empty()) {
+        std::fprintf(stderr, "keyfall: %s\n", runner.WavError().c_str());
+        return 1;
+    }
     if (!StartGame(runner.engine(), o)) return 1;
     if (o.autoplay) return RunAutoplay(runner, o);
 
@@ -412,7 +434,8 @@ int RunHeadless(const Options& o) {
         shots.TakeDue(runner);
     }
     int written = shots.written;
-    size_t sounds = runner.audio().Starts();
+    if (!FinishWav(runner, o)) return 1;
+    size_t sounds = runner.SoundsStarted();
     auto& clock = runner.engine().time();
     std::printf("keyfall: scene \"%s\", %lld frames, %.2f s of game time, %zu objects, %zu sounds played",
                 runner.world().ActiveScene().c_str(), static_cast<long long>(clock.frameCount()), clock.time(),
@@ -494,6 +517,10 @@ int main(int argc, char** argv) {
     // errors unless KEYFALL_LOG=info asks for everything.
     if (options->headless && !(std::getenv("KEYFALL_LOG") && std::string_view(std::getenv("KEYFALL_LOG")) == "info"))
         kf::log::SetMinLevel(kf::LogLevel::Warning);
+    if (!options->wav.empty() && !options->headless) {
+        std::fprintf(stderr, "keyfall: --wav records a --headless run\n");
+        return 2;
+    }
     if (options->headless && !options->autoplay && options->frames < 0) {
         options->autoplay = true;
         if (options->until == Options::Until::Over) options->until = Options::Until::FirstPass;

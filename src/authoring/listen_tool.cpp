@@ -72,6 +72,90 @@ size_t ListenRender::Clipped() const {
     return size_t(std::count_if(samples.begin(), samples.end(), [](float s) { return std::abs(s) >= 1.0f; }));
 }
 
+std::vector<double> ListenRender::Onsets(float level, double quietSeconds) const {
+    std::vector<double> out;
+    const size_t quiet = size_t(quietSeconds * sampleRate);
+    const float low = level / 10;
+    size_t quietFor = 0;
+    bool armed = true;  // quiet long enough for the next loud frame to begin a note
+    for (size_t f = 0; f < Frames(); ++f) {
+        float v = std::max(std::abs(samples[2 * f]), std::abs(samples[2 * f + 1]));
+        if (armed && v >= level) {
+            out.push_back(double(f) / sampleRate);
+            armed = false;
+        }
+        quietFor = v < low ? quietFor + 1 : 0;
+        if (quietFor >= quiet) armed = true;
+    }
+    return out;
+}
+
+ListenRender::Gap ListenRender::LongestSilence(const Song& song, double songStart, float speedScale) const {
+    // Every stretch some line writes a sounding score over, in frames.
+    std::vector<std::pair<size_t, size_t>> written;
+    auto frameOf = [&](double seconds) {
+        return size_t(std::clamp(seconds, 0.0, Seconds()) * sampleRate);
+    };
+    double paragraphStart = songStart;
+    for (const SongParagraph& p : song.Paragraphs) {
+        std::vector<const SongLine*> lines;
+        if (p.MainLine) lines.push_back(&*p.MainLine);
+        for (const SongLine& l : p.SubLines) lines.push_back(&l);
+        for (const SongLine* line : lines) {
+            double at = paragraphStart;
+            for (const SongBar& bar : line->SongBars)
+                for (const SongScore& score : bar.BarScores) {
+                    double end = at + double(score.Length * song.BeatBaseTime / speedScale);
+                    if (!SongParser::IsEmptySound(RemoveAll(RemoveAll(score.CoreNode, "("), ")")))
+                        written.push_back({frameOf(at), frameOf(end)});
+                    at = end;
+                }
+        }
+        paragraphStart += double(p.Length * song.BeatBaseTime / speedScale);
+    }
+    std::vector<bool> sounding(Frames() + 1, false);
+    std::sort(written.begin(), written.end());
+    size_t covered = 0;
+    for (auto [from, to] : written) {
+        for (size_t f = std::max(from, covered); f < to; ++f) sounding[f] = true;
+        covered = std::max(covered, to);
+    }
+    constexpr float kZero = 0.5f / 32768;  // rounds to 0 in 16 bits
+    Gap longest;
+    size_t runStart = 0, run = 0;
+    for (size_t f = 0; f <= Frames(); ++f) {
+        bool silent = f < Frames() && sounding[f] && std::abs(samples[2 * f]) < kZero && std::abs(samples[2 * f + 1]) < kZero;
+        if (silent) {
+            if (run++ == 0) runStart = f;
+            continue;
+        }
+        if (double(run) / sampleRate > longest.seconds) longest = {double(run) / sampleRate, double(runStart) / sampleRate};
+        run = 0;
+    }
+    return longest;
+}
+
+std::optional<ListenRender> ListenTool::ReadWav(const fs::path& path, std::string& error) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) {
+        error = fmt::format("cannot read {}: {}", path.string(), sf_strerror(nullptr));
+        return std::nullopt;
+    }
+    ListenRender render;
+    render.sampleRate = info.samplerate;
+    std::vector<float> raw(size_t(std::max<sf_count_t>(info.frames, 0)) * size_t(std::max(info.channels, 0)));
+    sf_count_t got = raw.empty() ? 0 : sf_readf_float(file, raw.data(), info.frames);
+    sf_close(file);
+    if (info.channels != 2) {
+        error = fmt::format("{} has {} channels, not 2", path.string(), info.channels);
+        return std::nullopt;
+    }
+    raw.resize(size_t(std::max<sf_count_t>(got, 0)) * 2);
+    render.samples = std::move(raw);
+    return render;
+}
+
 std::optional<ListenRender> ListenTool::Render(const Song& song, const ListenOptions& options, std::string& error) {
     if (Engine::Current()) {
         error = "an engine is already running";
@@ -134,12 +218,10 @@ std::optional<ListenRender> ListenTool::Render(const Song& song, const ListenOpt
             log.Clear();
             // Started from inside a frame, as a panel starts it: the song's
             // timeline then moves from that frame on, like every later one.
-            // The listening player holds its song weakly: this copy is
-            // the one it plays, alive until the render is done.
-            auto playing = std::make_shared<const Song>(song);
             engine.mainThread().Post([&] {
-                SongListening::Play(playing, options.speedScale, false,
-                     [&](size_t i) { render.paragraphStarts[i] = engine.time().unscaledTime(); });
+                SongListening::Play(song, options.speedScale, [&](size_t i, int64_t frame) {
+                    render.paragraphStarts[i] = double(frame) / render.sampleRate;
+                });
             });
             const double seconds = options.seconds.value_or(render.songSeconds + options.tail);
             while (engine.time().unscaledTime() < seconds) engine.Step();
@@ -158,22 +240,9 @@ std::optional<ListenRender> ListenTool::Render(const Song& song, const ListenOpt
 }
 
 bool ListenTool::WriteWav(const fs::path& path, const ListenRender& render, std::string& error) {
-    SF_INFO info{};
-    info.samplerate = render.sampleRate;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file) {
-        error = fmt::format("cannot write {}: {}", path.string(), sf_strerror(nullptr));
-        return false;
-    }
-    // Samples are already within [-1, 1]; libsndfile scales them to 16 bits.
-    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    sf_count_t frames = sf_count_t(render.Frames());
-    bool ok = sf_writef_float(file, render.samples.data(), frames) == frames;
-    if (!ok) error = fmt::format("cannot write {}: {}", path.string(), sf_strerror(file));
-    sf_close(file);
-    return ok;
+    WavWriter wav;
+    return wav.Open(path, render.sampleRate, 2, error) && wav.Write(render.samples.data(), render.Frames(), error) &&
+           wav.Close(error);
 }
 
 int ListenTool::Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -226,7 +295,8 @@ int ListenTool::Run(const std::vector<std::string>& args, std::ostream& out, std
     for (const std::string& w : render->warnings) err << *input << ": while playing: " << w << "\n";
     for (const std::string& m : render->missingSamples) err << *input << ": no sample for " << m << ": it is silent\n";
     if (render->stolenVoices)
-        err << *input << ": " << render->stolenVoices << " notes were cut short: more than 128 sounded at once\n";
+        err << *input << ": " << render->stolenVoices << " notes were cut short: more than " << AudioMixer::kMaxVoices
+            << " sounded at once\n";
     // The loudness of each paragraph, so a silent one stands out.
     const Song& song = *report.song;
     for (size_t i = 0; i < song.Paragraphs.size(); ++i) {
@@ -240,6 +310,13 @@ int ListenTool::Run(const std::vector<std::string>& args, std::ostream& out, std
         out << fmt::format("paragraph {}: {:.2f} s to {:.2f} s, {}\n", song.Paragraphs[i].ID, start, start + length,
                            rms > 0 ? fmt::format("{:.1f} dBFS", 20 * std::log10(rms)) : std::string("silent"));
     }
+    // Silence where a note is written: a sample that ended before its note.
+    const double songStart = render->paragraphStarts.empty() ? 0 : std::max(0.0, render->paragraphStarts[0]);
+    ListenRender::Gap gap = render->LongestSilence(song, songStart, options.speedScale);
+    if (gap.seconds > 0)
+        out << fmt::format("longest silence while a note is written: {:.3f} s at {:.2f} s\n", gap.seconds, gap.at);
+    else
+        out << "no silence while a note is written\n";
     out << fmt::format("{}: {:.2f} s ({:.2f} s of song), peak {:.1f} dBFS", *wav, render->Seconds(),
                        render->songSeconds, 20 * std::log10(std::max(1e-9f, render->Peak())));
     if (size_t clipped = render->Clipped()) out << fmt::format(", {} samples clipped", clipped);

@@ -48,6 +48,21 @@ struct ListenRender {
     // Samples at full scale: the mixer clips the sum of its voices there, in
     // the game as here.
     size_t Clipped() const;
+
+    // Where notes begin, in seconds: the first frame at or above `level`
+    // (either channel) once the sound has stayed below a tenth of it for
+    // `quietSeconds`. For short, sharp notes; a long tail running into the
+    // next note hides it.
+    std::vector<double> Onsets(float level = 0.0316f, double quietSeconds = 0.005) const;
+
+    struct Gap {
+        double seconds = 0;  // 0: none
+        double at = 0;
+    };
+    // The longest stretch of digital silence (what a 16-bit file holds as
+    // zero) while some line of the song, as it started at `songStart`, has a
+    // sounding score written: silence that is no written rest.
+    Gap LongestSilence(const Song& song, double songStart, float speedScale = 1) const;
 };
 
 class ListenTool {
@@ -57,6 +72,8 @@ public:
     // uses cannot be found.
     static std::optional<ListenRender> Render(const Song& song, const ListenOptions& options, std::string& error);
     static bool WriteWav(const std::filesystem::path& path, const ListenRender& render, std::string& error);
+    // A stereo file back, as a render with nothing but its samples.
+    static std::optional<ListenRender> ReadWav(const std::filesystem::path& path, std::string& error);
 
     // "listen FILE --wav OUT.wav [--seconds S] [--assets DIR]..." (the words
     // after "listen"), with the alphabet already loaded. 0 written, 1 the

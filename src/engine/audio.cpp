@@ -3,7 +3,11 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstring>
+
+#include <fmt/format.h>
 
 #include "engine/log.h"
 
@@ -50,11 +54,80 @@ ClipPtr DecodeAudio(const std::string& name, const std::vector<uint8_t>& bytes) 
     clip->name = name;
     clip->sampleRate = info.samplerate;
     clip->channels = info.channels;
-    if (info.frames > 0 && info.channels > 0) clip->samples.resize(size_t(info.frames) * size_t(info.channels));
-    sf_count_t got = clip->samples.empty() ? 0 : sf_readf_float(sf, clip->samples.data(), info.frames);
+    // Read as floats and rounded here, in blocks: libsndfile's own float to
+    // 16-bit reading would scale a floating-point file by its peak.
+    if (info.frames > 0 && info.channels > 0) {
+        const size_t ch = size_t(info.channels);
+        clip->samples.resize(size_t(info.frames) * ch);
+        constexpr sf_count_t kBlock = 4096;
+        std::vector<float> block(size_t(kBlock) * ch);
+        size_t at = 0;
+        for (sf_count_t got; at < clip->samples.size() && (got = sf_readf_float(sf, block.data(), kBlock)) > 0;) {
+            size_t n = std::min(size_t(got) * ch, clip->samples.size() - at);
+            int16_t* out = clip->samples.data() + at;
+            for (size_t i = 0; i < n; ++i) out[i] = AudioClip::ToSample(block[i]);
+            at += n;
+        }
+        clip->samples.resize(at);
+    }
     sf_close(sf);
-    clip->samples.resize(size_t(std::max<sf_count_t>(got, 0)) * size_t(std::max(info.channels, 0)));
     return clip;
+}
+
+WavWriter::~WavWriter() {
+    std::string ignored;
+    Close(ignored);
+}
+
+bool WavWriter::Open(const std::filesystem::path& path, int sampleRate, int channels, std::string& error) {
+    std::string ignored;
+    Close(ignored);
+    SF_INFO info{};
+    info.samplerate = sampleRate;
+    info.channels = channels;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    file_ = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file_) {
+        error = fmt::format("cannot write {}: {}", path.string(), sf_strerror(nullptr));
+        return false;
+    }
+    sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    path_ = path;
+    frames_ = 0;
+    return true;
+}
+
+bool WavWriter::Write(const float* samples, size_t frames, std::string& error) {
+    if (!file_) {
+        error = "no file open";
+        return false;
+    }
+    if (frames == 0) return true;
+    if (sf_writef_float(file_, samples, sf_count_t(frames)) != sf_count_t(frames)) {
+        error = fmt::format("cannot write {}: {}", path_.string(), sf_strerror(file_));
+        return false;
+    }
+    frames_ += frames;
+    return true;
+}
+
+bool WavWriter::Close(std::string& error) {
+    if (!file_) return true;
+    bool ok = sf_close(file_) == 0;
+    file_ = nullptr;
+    if (!ok) error = fmt::format("cannot finish {}", path_.string());
+    return ok;
+}
+
+std::vector<float> AudioClip::Floats() const {
+    std::vector<float> out(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) out[i] = Sample(i);
+    return out;
+}
+
+void AudioClip::SetFloats(const std::vector<float>& interleaved) {
+    samples.resize(interleaved.size());
+    for (size_t i = 0; i < interleaved.size(); ++i) samples[i] = ToSample(interleaved[i]);
 }
 
 namespace {
@@ -101,14 +174,37 @@ private:
 
 }  // namespace
 
-void RecordingAudioDevice::Record(AudioEvent::Kind kind, const ClipPtr& clip, float volume, int64_t streamFrame) {
+VoiceGroup AudioDevice::NewGroup() {
+    static std::atomic<VoiceGroup> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+void RecordingAudioDevice::Record(AudioEvent::Kind kind, const ClipPtr& clip, float volume, int64_t streamFrame,
+                                  VoiceGroup group) {
     if (kind == AudioEvent::Kind::OneShot || kind == AudioEvent::Kind::PlayerPlay) ++starts_;
-    if (!keepEvents_) return;
     AudioEvent e{kind, clip ? clip->name : std::string(), volume};
     if (now_) now_(e.gameTime, e.realTime, e.frame);
     int64_t current = static_cast<int64_t>(e.realTime * kStreamRate + 0.5);
     e.streamFrame = streamFrame < current ? current : streamFrame;
-    events_.push_back(std::move(e));
+    e.group = group;
+    if (group) {
+        if (waiting_.size() >= 256)
+            std::erase_if(waiting_, [&](const Waiting& w) { return w.streamFrame < current; });
+        waiting_.push_back({group, e.streamFrame});
+    }
+    if (keepEvents_) events_.push_back(std::move(e));
+}
+
+void RecordingAudioDevice::Withdraw(VoiceGroup group, int64_t fromFrame) {
+    if (!group) return;
+    const int64_t current = StreamFrame();
+    const int64_t from = std::max(fromFrame, current);
+    std::erase_if(waiting_, [&](const Waiting& w) { return w.streamFrame < current; });
+    auto withdrawn = [&](VoiceGroup g, int64_t frame) { return g == group && frame >= from; };
+    starts_ -= size_t(std::erase_if(waiting_, [&](const Waiting& w) { return withdrawn(w.group, w.streamFrame); }));
+    std::erase_if(events_, [&](const AudioEvent& e) {
+        return e.kind == AudioEvent::Kind::OneShot && withdrawn(e.group, e.streamFrame);
+    });
 }
 
 int64_t RecordingAudioDevice::StreamFrame() const {
@@ -118,9 +214,9 @@ int64_t RecordingAudioDevice::StreamFrame() const {
     return static_cast<int64_t>(real * kStreamRate + 0.5);
 }
 
-void RecordingAudioDevice::PlayOneShotAt(const ClipPtr& clip, float volume, int64_t streamFrame) {
+void RecordingAudioDevice::PlayOneShotAt(const ClipPtr& clip, float volume, int64_t streamFrame, VoiceGroup group) {
     if (!clip) return;
-    Record(AudioEvent::Kind::OneShot, clip, volume, streamFrame);
+    Record(AudioEvent::Kind::OneShot, clip, volume, streamFrame, group);
 }
 
 void RecordingAudioDevice::PlayOneShot(const ClipPtr& clip, float volume) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace kf {
 
@@ -34,11 +35,19 @@ HeadlessRunner::HeadlessRunner(Options o) : log_(std::make_unique<LogCapture>())
     cfg.screenHeight = o.height;
     cfg.dpi = o.dpi;
     cfg.headlessStep = o.step;
-    engine_ = std::make_unique<Engine>(cfg);
+    if (o.wav.empty()) {
+        engine_ = std::make_unique<Engine>(cfg);
+    } else {
+        auto device = std::make_unique<OfflineAudioDevice>();
+        mixed_ = device.get();
+        wav_.Open(o.wav, mixed_->SampleRate(), AudioMixer::kChannels, wavError_);
+        engine_ = std::make_unique<Engine>(cfg, std::make_unique<OfflineAudioBackend>(o.step, *mixed_),
+                                           std::move(device));
+    }
     engine_->platform().SetSystemLanguage(o.language);
     if (!o.record) {
         log_->Stop();
-        audio().SetKeepEvents(false);
+        if (!mixed_) audio().SetKeepEvents(false);
     }
     // Headless runs stand for a phone: the board reads touches.
     engine_->platform().SetTouchPlatform(true);
@@ -47,6 +56,7 @@ HeadlessRunner::HeadlessRunner(Options o) : log_(std::make_unique<LogCapture>())
 }
 
 HeadlessRunner::~HeadlessRunner() {
+    if (mixed_) FinishWav(0);
     engine_.reset();
     if (ownsDataDir_) {
         std::error_code ec;
@@ -55,13 +65,44 @@ HeadlessRunner::~HeadlessRunner() {
 }
 
 void HeadlessRunner::Step(int frames) {
-    for (int i = 0; i < frames; ++i) engine_->Step();
+    for (int i = 0; i < frames; ++i) {
+        engine_->Step();
+        WriteMixed();
+    }
 }
 
 void HeadlessRunner::StepSeconds(double seconds) {
     double end = engine_->time().unscaledTime() + seconds - 1e-9;
-    while (engine_->time().unscaledTime() < end) engine_->Step();
+    while (engine_->time().unscaledTime() < end) Step();
 }
+
+size_t HeadlessRunner::SoundsStarted() { return mixed_ ? mixed_->Starts() : audio().Starts(); }
+
+void HeadlessRunner::WriteMixed() {
+    if (!mixed_) return;
+    std::vector<float> out = mixed_->TakeOutput();
+    if (wav_.IsOpen() && !wav_.Write(out.data(), out.size() / AudioMixer::kChannels, wavError_)) {
+        std::string ignored;
+        wav_.Close(ignored);
+    }
+}
+
+bool HeadlessRunner::FinishWav(double ringSeconds) {
+    if (!mixed_ || std::exchange(wavFinished_, true)) return wavError_.empty();
+    // The last frame's own sound, then whatever still rings, a tenth of a
+    // second at a time.
+    mixed_->RenderUntil(engine_->time().unscaledTime() + engine_->config().headlessStep);
+    WriteMixed();
+    const int64_t chunk = mixed_->SampleRate() / 10;
+    for (double rung = 0; rung < ringSeconds && mixed_->ActiveVoices() > 0; rung += 0.1) {
+        mixed_->Render(chunk);
+        WriteMixed();
+    }
+    if (wav_.IsOpen()) wav_.Close(wavError_);
+    return wavError_.empty();
+}
+
+double HeadlessRunner::WavSeconds() const { return mixed_ ? double(wav_.Frames()) / mixed_->SampleRate() : 0; }
 
 using K = RawPointerEvent::Kind;
 

@@ -9,6 +9,7 @@
 
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/offline_audio.h"
 
 namespace kf {
 
@@ -25,6 +26,10 @@ public:
         std::string language = "en";
         // Tests read every log line and every sound; long runs keep neither.
         bool record = true;
+        // Not empty: the game's own mixer renders the run (instead of the
+        // recording device) and its output is written to this 48 kHz 16-bit
+        // WAV file as the run goes; WavError() says when it cannot be.
+        std::filesystem::path wav;
     };
 
     HeadlessRunner();
@@ -33,7 +38,19 @@ public:
 
     Engine& engine() { return *engine_; }
     World& world() { return engine_->world(); }
+    // The recording device; not with Options::wav.
     RecordingAudioDevice& audio() { return static_cast<RecordingAudioDevice&>(engine_->audio()); }
+    // The mixing device with Options::wav, else null.
+    OfflineAudioDevice* mixedAudio() { return mixed_; }
+    // Sounds started so far, on either device.
+    size_t SoundsStarted();
+    // With Options::wav: renders what still rings after the last frame (up
+    // to `ringSeconds`), writes it and closes the file. False, with
+    // WavError() saying why, when the file could not be written.
+    bool FinishWav(double ringSeconds = 5);
+    const std::string& WavError() const { return wavError_; }
+    // Seconds written to the WAV file so far.
+    double WavSeconds() const;
     // Empty when the runner was made with record = false.
     const LogCapture& log() const { return *log_; }
     const std::filesystem::path& DataDir() const { return dataDir_; }
@@ -59,9 +76,15 @@ public:
     std::string Tree() const { return engine_->world().DumpTree(); }
 
 private:
+    void WriteMixed();
+
     std::unique_ptr<LogCapture> log_;
     std::filesystem::path dataDir_;
     bool ownsDataDir_ = false;
+    OfflineAudioDevice* mixed_ = nullptr;
+    WavWriter wav_;
+    std::string wavError_;
+    bool wavFinished_ = false;
     std::unique_ptr<Engine> engine_;
 };
 

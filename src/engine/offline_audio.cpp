@@ -13,12 +13,21 @@ void OfflineAudioDevice::PlayOneShot(const ClipPtr& clip, float volume) {
     PlayOneShotAt(clip, volume, StreamFrame());
 }
 
-void OfflineAudioDevice::PlayOneShotAt(const ClipPtr& clip, float volume, int64_t streamFrame) {
+void OfflineAudioDevice::PlayOneShotAt(const ClipPtr& clip, float volume, int64_t streamFrame, VoiceGroup group) {
     // The queue holds 1024 requests: a dense chord cluster within one frame
     // would overflow it, so mix the frame's start first when it fills up.
-    if (!mixer_->Start(clip, volume, streamFrame)) {
+    if (!clip || volume <= 0) return;
+    if (!mixer_->Start(clip, volume, streamFrame, group)) {
         Render(0);
-        mixer_->Start(clip, volume, streamFrame);
+        if (!mixer_->Start(clip, volume, streamFrame, group)) return;
+    }
+    ++starts_;
+}
+
+void OfflineAudioDevice::Withdraw(VoiceGroup group, int64_t fromFrame) {
+    if (!mixer_->Withdraw(group, fromFrame)) {
+        Render(0);
+        mixer_->Withdraw(group, fromFrame);
     }
 }
 

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/audio.h"
@@ -23,9 +25,11 @@ public:
 
     // At the current stream frame.
     void PlayOneShot(const ClipPtr& clip, float volume) override;
-    void PlayOneShotAt(const ClipPtr& clip, float volume, int64_t streamFrame) override;
+    void PlayOneShotAt(const ClipPtr& clip, float volume, int64_t streamFrame, VoiceGroup group = 0) override;
+    void Withdraw(VoiceGroup group, int64_t fromFrame) override;
     // Frames rendered so far.
     int64_t StreamFrame() const override { return mixer_->StreamFrame(); }
+    int StreamRate() const override { return mixer_->SampleRate(); }
     std::unique_ptr<AudioPlayer> CreatePlayer(ClipPtr clip) override;
     void StopAll() override;
 
@@ -36,14 +40,22 @@ public:
     void RenderUntil(double seconds);
 
     int SampleRate() const { return mixer_->SampleRate(); }
-    // Interleaved stereo float, everything rendered so far.
+    // Interleaved stereo float, everything rendered so far (since the last
+    // TakeOutput).
     const std::vector<float>& Output() const { return output_; }
+    // Hands over what was rendered so far, for a long run writing as it goes.
+    std::vector<float> TakeOutput() { return std::exchange(output_, {}); }
     // Voices ended early because every voice of the mixer was busy.
     int64_t StolenVoices() const { return mixer_->StolenVoices(); }
+    // Voices sounding after the last render.
+    int ActiveVoices() const { return mixer_->ActiveVoices(); }
+    // One-shots handed to the mixer, less those withdrawn before sounding.
+    size_t Starts() const { return size_t(std::max<int64_t>(0, int64_t(starts_) - mixer_->WithdrawnVoices())); }
 
 private:
     std::shared_ptr<AudioMixer> mixer_;
     std::vector<float> output_;
+    size_t starts_ = 0;
 };
 
 // A fixed-step headless backend that renders its OfflineAudioDevice up to

@@ -207,7 +207,7 @@ void Sequence::Sweep(float from, float to, bool fromCycleStart) {
         bool overlaps = backward ? (to <= end && from >= e.start) : (to >= e.start && from <= end);
         if (!overlaps) return true;
         if (e.tween.hasTarget && e.tween.target.expired()) {
-            killed_ = true;
+            MarkKilled();
             return false;
         }
         if (!e.begun) {
@@ -229,7 +229,7 @@ void Sequence::Sweep(float from, float to, bool fromCycleStart) {
 
 void Sequence::Advance(float dt) {
     if (LinkGone()) {
-        killed_ = true;
+        MarkKilled();
         return;
     }
     if (!started_) {
@@ -276,6 +276,24 @@ void Sequence::Finish() {
     }
 }
 
+void Sequence::MarkKilled() {
+    if (killed_) return;
+    killed_ = true;
+    if (!finished_ && onControl_) onControl_(TimelineControl::Killed);
+}
+
+void Sequence::Pause() {
+    if (paused_) return;
+    paused_ = true;
+    if (IsActive() && onControl_) onControl_(TimelineControl::Paused);
+}
+
+void Sequence::Play() {
+    if (!paused_) return;
+    paused_ = false;
+    if (IsActive() && onControl_) onControl_(TimelineControl::Resumed);
+}
+
 void Sequence::Kill(bool complete) {
     if (!IsActive()) return;
     if (complete && !LinkGone()) {
@@ -291,7 +309,7 @@ void Sequence::Kill(bool complete) {
         linear_ = duration_;
         if (!killed_) Finish();
     }
-    killed_ = true;
+    MarkKilled();
 }
 
 Sequence& Component::Timeline(int key) {
@@ -325,7 +343,7 @@ void TweenManager::Update(float gameDelta, float realDelta) {
         std::shared_ptr<Sequence> s = sequences_[i];  // a callback may grow the list
         if (!s->IsActive()) continue;
         if (s->LinkGone()) {
-            s->killed_ = true;
+            s->MarkKilled();
             continue;
         }
         if (s->paused_) continue;

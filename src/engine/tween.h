@@ -52,6 +52,9 @@ struct TweenTag {
 
 enum class LoopType { Restart, Yoyo };
 enum class TweenClock { Game, Real };
+// What a timeline is told when it is controlled from outside (see
+// Sequence::OnControl).
+enum class TimelineControl { Paused, Resumed, Killed };
 
 // One value change over `duration`. It reads its start value when the
 // timeline first reaches it, so it continues from wherever the value is then.
@@ -131,10 +134,18 @@ public:
         onComplete_ = std::move(fn);
         return *this;
     }
+    // Told when the timeline is paused, played again, or killed without
+    // completing (by Kill, or because its link or a target is gone): what a
+    // timeline has handed on to another clock, such as notes queued on the
+    // audio stream, follows it.
+    Sequence& OnControl(std::function<void(TimelineControl)> fn) {
+        onControl_ = std::move(fn);
+        return *this;
+    }
 
     // --- control ---
-    void Pause() { paused_ = true; }
-    void Play() { paused_ = false; }
+    void Pause();
+    void Play();
     // With complete, jumps to the end of the current loop, running the
     // callbacks it passes and the completion; without, nothing more runs.
     void Kill(bool complete = false);
@@ -164,6 +175,8 @@ private:
     float Position(float linear, bool backward) const;
     bool Backward() const { return loopType_ == LoopType::Yoyo && (completedLoops_ % 2) == 1; }
     void Finish();
+    // Ends the timeline without completing it.
+    void MarkKilled();
     bool LinkGone() const { return hasLink_ && link_.expired(); }
 
     std::vector<Element> elements_;
@@ -177,6 +190,7 @@ private:
     std::weak_ptr<char> link_;
     bool hasLink_ = false;
     std::function<void()> onComplete_;
+    std::function<void(TimelineControl)> onControl_;
 
     bool started_ = false;
     bool paused_ = false;

@@ -77,23 +77,10 @@ void PianoSoundTile::PlayTheScore(const GSongScore* score) {
         log::Warning("Something wrong, the song score is null");
         return;
     }
-    const kf::SongScore& main = *score->MainScore;
-    float speed = BoardSpeedScale();
-    SongParser::PlayScoreNode(main.CoreNode, main.Length, BeatBaseTime, true, speed, main.InstrumentKey,
-                              Constant::MAIN_BOARD_PLAY_VOLUME);
-    if (score->SubScores.empty()) return;
-    // One timeline for all sub-notes; each waits its delay at the speed of
-    // the tap and sounds at the speed of its own moment.
-    Sequence& timeline = Timeline();
-    const float beatTime = BeatBaseTime;
-    for (const GSubScore& sub : score->SubScores) {
-        const kf::SongScore* s = sub.Score;
-        if (!s) continue;
-        timeline.InsertCallback(sub.Delay * beatTime / speed, [s, beatTime] {
-            SongParser::PlayScoreNode(s->CoreNode, s->Length, beatTime, false, BoardSpeedScale(), s->InstrumentKey,
-                                      Constant::SUB_BOARD_PLAY_VOLUME);
-        });
-    }
+    // The main note with the next audio buffer, each sub-note at its delay
+    // from it at the speed of the tap, on the exact sample; they stop with
+    // the tile and with the playing tag.
+    SongParser::PlayNode(*score, BeatBaseTime, BoardSpeedScale(), this);
 }
 
 void PianoSoundTile::StopPlayingScore() {

@@ -19,6 +19,7 @@
 #include "progress/lc_data_manager.h"
 #include "progress/user_data_manager.h"
 #include "song/music_rs_manager.h"
+#include "sound/score_sound.h"
 #include "sound/sound_manager.h"
 #include "dressing/background_animator.h"
 
@@ -157,6 +158,8 @@ void Playfield::SetupWithSong(std::shared_ptr<const Song> song) {
     GenerateStartTile(0, PERIOD_LENGTH);
     CurrentSong = GSong::ParseFromSong(std::move(song));
     if (!CurrentSong) return;
+    // Every score's samples looked up now, so that a tap does no text work.
+    ScoreSound::ResolveAll(*CurrentSong);
     ScheduleGScoreWithSong(*CurrentSong, 1);
     for (int i = 0; i < Constant::MAX_TILE_IN_PLAYSCENE; ++i) PushTile();
 }

@@ -14,6 +14,7 @@
 namespace kf {
 
 struct SongScore;
+struct ScoreSound;  // sound/score_sound.h
 
 // Told by the listening player when it sounds a score.
 class SongPlayerListener {
@@ -27,6 +28,9 @@ struct SongScore {
     float Length = 0.0f;
     std::string CoreNode = "UNK";       // what sounds
     std::string InstrumentKey = "UNK";  // the line's normalised instrument
+    // The samples it sounds, filled in by the sound layer the first time
+    // (sound/score_sound.h), so that sounding it does no text work.
+    mutable std::shared_ptr<const ScoreSound> Sound;
 
     // nullopt text: the text is missing.
     static std::optional<SongScore> ParsedFromData(std::optional<std::string_view> text,

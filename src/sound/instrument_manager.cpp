@@ -58,13 +58,17 @@ void InstrumentManagerPQ2Piano::Update() {
         gameObject()->SetPosition(sound->gameObject()->Position());
 }
 
+const InstrumentManagerPQ2Piano::NoteMap* InstrumentManagerPQ2Piano::Notes(std::string_view instrument) const {
+    return instrument == "piano"   ? &_pianoObjects
+           : instrument == "bass"  ? &_bass_Objects
+           : instrument == "bass2" ? &_bass_2_Objects
+           : instrument == "drum"  ? &_drumObjects
+                                   : nullptr;
+}
+
 void InstrumentManagerPQ2Piano::PlayNote(std::string_view instrument, std::string_view note, float volume) {
     if (note == "empty" || note == "mute") return;
-    const NoteMap* map = instrument == "piano"   ? &_pianoObjects
-                         : instrument == "bass"  ? &_bass_Objects
-                         : instrument == "bass2" ? &_bass_2_Objects
-                         : instrument == "drum"  ? &_drumObjects
-                                                 : nullptr;
+    const NoteMap* map = Notes(instrument);
     if (!map) return;
     auto it = map->find(note);
     if (it != map->end() && it->second) it->second->Play(volume);

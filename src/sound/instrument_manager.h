@@ -40,6 +40,9 @@ public:
     void Init() {}
     void PlayNote(std::string_view instrument, std::string_view note, float volume);
     void PreloadAllSounds();
+    // The note map of an instrument key ("piano", "bass", "bass2", "drum"),
+    // null for any other key.
+    const NoteMap* Notes(std::string_view instrument) const;
 
     const NoteMap& Piano() const { return _pianoObjects; }
     const NoteMap& Bass() const { return _bass_Objects; }

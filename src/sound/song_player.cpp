@@ -1,17 +1,17 @@
 // Sounding a score of a sheet: notes and chords at once, complex nodes as a
-// short timeline of steps, tagged so a stopping tile or player can cancel
-// every pending sub-note at once.
-#include <vector>
+// schedule of steps on exact stream frames, tagged so a stopping tile or
+// player can cancel every pending sub-note at once.
+#include "sound/song_player.h"
 
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/text.h"
 #include "constants/constant.h"
-#include "sound/song_player.h"
+#include "sound/note_schedule.h"
+#include "sound/score_sound.h"
 #include "sound/sound_manager.h"
 
 namespace kf {
-
 
 void SongParser::PlaySoundName(std::string_view text, bool main, std::string_view instrument, float volume) {
     std::string_view name = IsEmptySound(text) ? std::string_view("empty") : text;
@@ -41,23 +41,24 @@ void SongParser::PlayScoreNode(std::string_view text, float length, float beatTi
 
 void SongParser::PlayComplexNode(std::string_view text, float length, float beatTime, bool main, float speedScale,
                                  std::string_view instrument, float volume) {
-    std::optional<ComplexCut> cut = CutComplexNode(text);
-    if (!cut) return;
-    const float L = length, T = beatTime, s = speedScale;
-    auto& timeline = Engine::Get().tweens().NewSequence().SetId(Constant::ACTION_TAG_PLAYING_SONG);
-    std::string inst(instrument);
-    auto step = [&](const std::string& piece, float wait) {
-        timeline.AppendCallback([piece, main, inst, volume] { PlaySimpleNode(piece, main, inst, volume); });
-        timeline.AppendInterval(wait);
-    };
-    if (cut->step == ComplexStep::Roll) {
-        float n = (L / (T * 0.25f)) * 0.5f;
-        for (int i = 0; static_cast<float>(i) < n; ++i)
-            for (const std::string& piece : cut->parts) step(piece, T * 0.125f / s);
-        return;
+    std::shared_ptr<const ScoreSound> sound = ScoreSound::Resolve(text, instrument);
+    if (!sound->step) return;
+    NoteSchedule schedule;
+    schedule.AddScore(0, *sound, length, beatTime, speedScale, volume);
+    schedule.Start();
+}
+
+void SongParser::PlayNode(const GSongScore& node, float beatTime, float speedScale, Component* owner) {
+    if (!node.MainScore) return;
+    NoteSchedule schedule;
+    const SongScore& main = *node.MainScore;
+    schedule.AddScore(0, ScoreSound::Of(main), main.Length, beatTime, speedScale, Constant::MAIN_BOARD_PLAY_VOLUME);
+    for (const GSubScore& sub : node.SubScores) {
+        if (!sub.Score) continue;
+        schedule.AddScore(double(sub.Delay * beatTime / speedScale), ScoreSound::Of(*sub.Score), sub.Score->Length,
+                          beatTime, speedScale, Constant::SUB_BOARD_PLAY_VOLUME);
     }
-    float fraction = cut->step == ComplexStep::Quarter ? 0.25f : cut->step == ComplexStep::Eighth ? 0.125f : 0.0625f;
-    for (const std::string& piece : cut->parts) step(piece, L * T * fraction / s);
+    schedule.Start(Constant::ACTION_TAG_PLAYING_SONG, owner);
 }
 
 }  // namespace kf

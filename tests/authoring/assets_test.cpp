@@ -27,6 +27,10 @@ namespace {
 
 constexpr size_t kTwoMs = kSampleRate / 500;
 
+// The rate a folder's samples are rendered at.
+int RateOf(std::string_view folder) { return folder == kBassFolder || folder == kBass2Folder ? kBassSampleRate : kSampleRate; }
+size_t TwoMs(std::string_view folder) { return size_t(RateOf(folder) / 500); }
+
 float Peak(const std::vector<float>& x, size_t from = 0, size_t to = SIZE_MAX) {
     float p = 0;
     for (size_t i = from; i < std::min(to, x.size()); ++i) p = std::max(p, std::abs(x[i]));
@@ -44,9 +48,9 @@ size_t Attack(const std::vector<float>& x, float db) {
 // Fundamental frequency by YIN (cumulative mean normalised difference), which
 // does not fall to the octave above or below as a plain autocorrelation peak
 // does. Looks at 4096 frames from `start`, for 30 Hz .. 4 kHz.
-double Pitch(const std::vector<float>& x, size_t start) {
+double Pitch(const std::vector<float>& x, size_t start, int rate) {
     constexpr size_t kWindow = 4096;
-    constexpr int kMinLag = kSampleRate / 4000, kMaxLag = kSampleRate / 30;
+    const int kMinLag = rate / 4000, kMaxLag = rate / 30;
     if (start + kWindow + kMaxLag + 1 > x.size()) return 0;
     std::vector<double> d(kMaxLag + 2, 0.0);
     double running = 0;
@@ -70,7 +74,7 @@ double Pitch(const std::vector<float>& x, size_t start) {
     if (best < 0) return 0;
     double a = d[size_t(best) - 1], b = d[size_t(best)], c = d[size_t(best) + 1];
     double shift = (a - 2 * b + c) != 0 ? 0.5 * (a - c) / (a - 2 * b + c) : 0;
-    return kSampleRate / (best + shift);
+    return rate / (best + shift);
 }
 
 // Where an attack is looked for, below the sample's peak. A bass pluck is
@@ -140,7 +144,7 @@ TEST(DrumKit, NamesAndKeysAreUniquePercussionKeys) {
 TEST(AssetRender, NotesSoundAtTheirPitchFromTheFirstFrameAndEndQuietly) {
     std::set<std::pair<std::string_view, std::string_view>> wanted = {
         {kPianoFolder, "A-2"}, {kPianoFolder, "#A-3"}, {kPianoFolder, "C-4"}, {kPianoFolder, "A-4"},
-        {kPianoFolder, "C-6"}, {kBassFolder, "E-1"},   {kBassFolder, "A-2"},  {kBassFolder, "G-3"},
+        {kPianoFolder, "C-7"}, {kBassFolder, "E-1"},   {kBassFolder, "A-2"},  {kBassFolder, "G-3"},
         {kBass2Folder, "E-1"}, {kBass2Folder, "D-2"},  {kDrumFolder, "kick"}, {kDrumFolder, "shaker"},
         {kDrumFolder, "crash"}, {kDrumFolder, "hat-closed"},
     };
@@ -160,20 +164,21 @@ TEST(AssetRender, NotesSoundAtTheirPitchFromTheFirstFrameAndEndQuietly) {
         ASSERT_GT(s.Frames(), kTwoMs) << what;
         if (auto key = NoteKey(s.spec->name)) {
             // Past the attack's noise, where the string rings.
-            double f = Pitch(s.samples, size_t(0.1 * kSampleRate));
+            double f = Pitch(s.samples, s.FramesOf(0.1), s.sampleRate);
             EXPECT_NEAR(f / KeyFrequency(*key), 1.0, 0.03) << what << ": " << f << " Hz";
         }
-        EXPECT_LT(Attack(s.samples, AttackDb(s.spec->folder)), kTwoMs) << what;
+        EXPECT_EQ(s.sampleRate, RateOf(s.spec->folder)) << what;
+        EXPECT_LT(Attack(s.samples, AttackDb(s.spec->folder)), TwoMs(s.spec->folder)) << what;
 
         float peak = Peak(s.samples);
         loudest[s.spec->folder] = std::max(loudest[s.spec->folder], peak);
         EXPECT_LE(peak, FolderPeak(s.spec->folder) + 1e-6f) << what;
-        EXPECT_LE(s.Frames(), size_t(std::lround(s.spec->seconds * kSampleRate))) << what;
+        EXPECT_LE(s.Frames(), s.FramesOf(s.spec->seconds)) << what;
         // Ends faded to silence...
         EXPECT_LT(Peak(s.samples, s.samples.size() - 48), 1e-3f) << what;
         // ...with no silence kept before the fade (the synthesizer's own
         // decay runs on far below -80 dBFS).
-        size_t fade = size_t(s.spec->fadeOut * kSampleRate);
+        size_t fade = s.FramesOf(s.spec->fadeOut);
         size_t end = s.samples.size() - std::min(s.samples.size(), fade);
         EXPECT_GE(Peak(s.samples, end - std::min(end, size_t(480)), end), 1e-4f) << what;
     }
@@ -184,10 +189,14 @@ TEST(AssetRender, NotesSoundAtTheirPitchFromTheFirstFrameAndEndQuietly) {
             if (s.spec->folder == folder && s.spec->name == name) return s;
         throw std::logic_error("not rendered");
     };
-    // A decaying note is trimmed well before its render ends; cymbals ring
-    // for their own length, far longer than a closed hat.
-    const Sound& c4 = find(kPianoFolder, "C-4");
-    EXPECT_LT(c4.Frames(), size_t(c4.spec->seconds * kSampleRate) - kSampleRate / 10);
+    // A high string dies away before its render ends and is trimmed there;
+    // a low one is still ringing and fades out at the end. Cymbals ring for
+    // their own length, far longer than a closed hat.
+    const Sound& c7 = find(kPianoFolder, "C-7");
+    EXPECT_LT(c7.Frames(), c7.FramesOf(c7.spec->seconds) - c7.FramesOf(0.5));
+    const Sound& a2 = find(kPianoFolder, "A-2");
+    EXPECT_GT(a2.Frames(), a2.FramesOf(a2.spec->seconds - 0.01));
+    EXPECT_GT(Peak(a2.samples, a2.FramesOf(4.5), a2.FramesOf(4.6)), 3e-3f) << "still heard at 4.5 s";
     EXPECT_GT(find(kDrumFolder, "crash").Frames(), 4 * find(kDrumFolder, "hat-closed").Frames());
 
     // The shipped encoding keeps every frame where it was.
@@ -206,8 +215,9 @@ TEST(AssetRender, NotesSoundAtTheirPitchFromTheFirstFrameAndEndQuietly) {
             EXPECT_EQ(clip->sampleRate, kSampleRate);
             EXPECT_EQ(clip->channels, 1);
             EXPECT_EQ(clip->Frames(), s.Frames()) << path;
-            EXPECT_LT(Attack(clip->samples, AttackDb(kPianoFolder)), kTwoMs) << path;
-            EXPECT_LT(Peak(clip->samples), 1.0f) << path;
+            const std::vector<float> x = clip->Floats();
+            EXPECT_LT(Attack(x, AttackDb(kPianoFolder)), kTwoMs) << path;
+            EXPECT_LT(Peak(x), 1.0f) << path;
             fs::remove(*file);
         }
     }
@@ -285,12 +295,34 @@ TEST(BuiltAssets, EveryShippedSampleStartsAtOnceWithoutClipping) {
         for (const ClipPtr& clip : clips) {
             ASSERT_NE(clip, nullptr) << folder;
             EXPECT_EQ(clip->channels, 1) << clip->name;
-            EXPECT_EQ(clip->sampleRate, kSampleRate) << clip->name;
-            EXPECT_LT(Attack(clip->samples, AttackDb(folder)), kTwoMs) << clip->name;
-            EXPECT_LT(Peak(clip->samples), 1.0f) << clip->name;
-            EXPECT_GT(Peak(clip->samples), 0.02f) << clip->name;
+            EXPECT_EQ(clip->sampleRate, RateOf(folder)) << clip->name;
+            const std::vector<float> x = clip->Floats();
+            const float peak = Peak(x);
+            EXPECT_LT(Attack(x, AttackDb(folder)), TwoMs(folder)) << clip->name;
+            EXPECT_LT(peak, 1.0f) << clip->name;
+            EXPECT_GT(peak, 0.02f) << clip->name;
             // Faded out; lossy coding leaves a trace of noise at most.
-            EXPECT_LT(Peak(clip->samples, clip->samples.size() - 48), 3e-3f) << clip->name;
+            EXPECT_LT(Peak(x, x.size() - 48), 3e-3f) << clip->name;
+        }
+    }
+}
+
+// Songs hold notes for up to 4.5 s; a sample that ended sooner would leave
+// the held note silent. Piano strings above C-5 may die away sooner by
+// nature (the render test above sees one trimmed where it fell silent).
+TEST(BuiltAssets, NotesRingAsLongAsTheSongsHoldThem) {
+    constexpr int kC5 = 72;
+    for (std::string_view folder : {kPianoFolder, kBassFolder, kBass2Folder}) {
+        for (const ClipPtr& clip : BuiltClips(folder)) {
+            ASSERT_NE(clip, nullptr);
+            const int key = NoteKey(clip->name.substr(clip->name.rfind('/') + 1)).value_or(0);
+            if (folder == kPianoFolder && key > kC5) continue;
+            EXPECT_GE(clip->Seconds(), 4.6) << clip->name;
+            if (folder == kPianoFolder) continue;
+            // A held bass string is still plainly heard at 4.5 s.
+            std::vector<float> x = clip->Floats();
+            size_t at = size_t(4.5 * clip->sampleRate);
+            EXPECT_GT(Peak(x, at - size_t(clip->sampleRate / 10), at), 0.01f) << clip->name;  // -40 dBFS
         }
     }
 }
@@ -302,10 +334,11 @@ TEST(BuiltAssets, EffectsAreShortAndSoundAtOnce) {
         ASSERT_NE(clip, nullptr);
         EXPECT_GE(clip->Seconds(), 0.1) << clip->name;
         EXPECT_LE(clip->Seconds(), 3.5) << clip->name;
-        EXPECT_GT(Peak(clip->samples), 0.1f) << clip->name;
-        EXPECT_LT(Peak(clip->samples), 1.0f) << clip->name;
+        const std::vector<float> x = clip->Floats();
+        EXPECT_GT(Peak(x), 0.1f) << clip->name;
+        EXPECT_LT(Peak(x), 1.0f) << clip->name;
         // An effect answers a click.
-        EXPECT_LT(Attack(clip->samples, -30), size_t(kSampleRate / 100)) << clip->name;
+        EXPECT_LT(Attack(x, -30), size_t(kSampleRate / 100)) << clip->name;
     }
 }
 
@@ -326,7 +359,8 @@ TEST(BuiltAssets, MusicLoopsAreTheirLengthAndNeverFallSilent) {
         ASSERT_NE(spec, nullptr);
         EXPECT_EQ(clip->Frames(), size_t(std::lround(spec->seconds * kSampleRate))) << name;
         size_t second = size_t(clip->sampleRate) * size_t(clip->channels);
+        const std::vector<float> floats = clip->Floats();
         for (size_t at = 0; at + second <= clip->samples.size(); at += second)
-            EXPECT_GT(Peak(clip->samples, at, at + second), 0.01f) << name << " at " << at / second << " s";
+            EXPECT_GT(Peak(floats, at, at + second), 0.01f) << name << " at " << at / second << " s";
     }
 }

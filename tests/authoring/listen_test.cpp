@@ -74,10 +74,35 @@ TEST_F(ListenTest, RendersEveryLineAtItsTimeForTheSongsLength) {
     const std::vector<double> expected{0, 0.5, 0.625, 1.0, 2.0, 3.0};
     std::vector<double> heard = Onsets(*r);
     ASSERT_EQ(heard.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(heard[i] - t0, expected[i], 2 * options.step) << i;
+    // On their samples: each clip's first sample is its sine's zero.
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(heard[i] - t0, expected[i], 1.5 / 48000) << i;
     for (size_t i = 0; i < 2; ++i)
         EXPECT_GT(r->Rms(r->paragraphStarts[i], r->paragraphStarts[i] + 2), 0.01) << "paragraph " << i + 1;
     EXPECT_EQ(r->Rms(1.2, 1.9), 0);  // between the bass note and the kick
+    // The clips last 50 ms: the longest silence a note is written over is
+    // the two-beat bass note's; the rests between the kicks do not count.
+    ListenRender::Gap gap = r->LongestSilence(*song, t0);
+    EXPECT_NEAR(gap.seconds, 0.95, 1e-3);
+    EXPECT_NEAR(gap.at - t0, 1.05, 1e-3);
+}
+
+// The roll on an unknown letter that once took all memory: cut, and said
+// once, and the song renders to its end.
+TEST_F(ListenTest, ARollOfUnknownLengthIsCut) {
+    assets.Clip("Audio/Music/piano/C-3");
+    assets.Clip("Audio/Music/piano/E-3");
+    auto rolled = SongParser::ParseSong(TextAsset("roll", R"({"baseBpm": 120, "musics": [{"id": 1, "baseBeats": 1,
+        "instruments": ["piano", "piano"], "scores": ["C-4[I]", "T,C-3~E-3[KZ]"]}]})"));
+    ASSERT_TRUE(rolled);
+    ListenOptions options;
+    options.assetRoots = {assets.Root()};
+    std::string error;
+    std::optional<ListenRender> r = ListenTool::Render(*rolled, options, error);
+    ASSERT_TRUE(r) << error;
+    EXPECT_DOUBLE_EQ(r->songSeconds, 2.0);
+    ASSERT_EQ(r->warnings.size(), 1u);
+    EXPECT_EQ(r->warnings[0], "Something wrong, a roll or complex run of inf steps is cut to 256: C-3~E-3");
+    EXPECT_GT(r->Rms(0.6, 2.0), 0.01) << "the roll sounds from its beat on";
 }
 
 TEST_F(ListenTest, TheCommandWritesAWavAndNamesWhatCannotSound) {
@@ -94,7 +119,7 @@ TEST_F(ListenTest, TheCommandWritesAWavAndNamesWhatCannotSound) {
               0)
         << err.str();
     EXPECT_EQ(err.str(), sheet.string() + ": no sample for piano D-4: it is silent\n");
-    EXPECT_NE(out.str().find("paragraph 1: 0.01 s to 2.01 s, -"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("paragraph 1: 0.00 s to 2.00 s, -"), std::string::npos) << out.str();
     SF_INFO info{};
     SNDFILE* f = sf_open(wav.c_str(), SFM_READ, &info);
     ASSERT_TRUE(f);

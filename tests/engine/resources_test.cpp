@@ -69,7 +69,7 @@ TEST(Audio, ClipsDecodeIntoMemoryAndOneShotsAreRecorded) {
     ASSERT_NE(clip, nullptr);
     EXPECT_EQ(clip->Frames(), 480u);
     EXPECT_EQ(clip->sampleRate, 48000);
-    EXPECT_FLOAT_EQ(clip->samples[240], 0.5f);
+    EXPECT_FLOAT_EQ(clip->Sample(240), 0.5f);
     EXPECT_EQ(run.engine().LoadClip("Audio/Sounds/Diamond"), clip) << "cached";
     EXPECT_EQ(run.engine().LoadClip("Audio/Sounds/Broken"), nullptr);
     EXPECT_TRUE(run.log().Contains("Cannot decode \"Audio/Sounds/Broken\""));
@@ -87,4 +87,20 @@ TEST(Audio, ClipsDecodeIntoMemoryAndOneShotsAreRecorded) {
     EXPECT_EQ(events[0].frame, 3);
     EXPECT_DOUBLE_EQ(events[0].realTime, run.engine().time().unscaledTime());
     EXPECT_EQ(events[1].kind, AudioEvent::Kind::PlayerPlay);
+
+    // A withdrawn one-shot that had not reached its frame leaves the record
+    // and the count; one already at its frame stays.
+    AudioDevice& audio = run.engine().audio();
+    const int64_t now = audio.StreamFrame();
+    const VoiceGroup group = AudioDevice::NewGroup();
+    audio.PlayOneShotAt(clip, 1, now, group);
+    audio.PlayOneShotAt(clip, 1, now + 4800, group);
+    audio.PlayOneShotAt(clip, 1, now + 4800, AudioDevice::NewGroup());
+    run.Step();
+    const size_t starts = run.audio().Starts();
+    audio.Withdraw(group, 0);
+    EXPECT_EQ(run.audio().Starts(), starts - 1);
+    ASSERT_EQ(run.audio().OneShots().size(), 3u);
+    EXPECT_EQ(run.audio().OneShots()[1].streamFrame, now);
+    EXPECT_NE(run.audio().OneShots()[2].group, group);
 }

@@ -21,14 +21,18 @@ ClipPtr Ramp(size_t frames, float first, float step = 0, int rate = 48000) {
     c->name = "ramp";
     c->sampleRate = rate;
     c->channels = 1;
-    for (size_t i = 0; i < frames; ++i) c->samples.push_back(first + float(i) * step);
+    std::vector<float> v;
+    for (size_t i = 0; i < frames; ++i) v.push_back(first + float(i) * step);
+    c->SetFloats(v);
     return c;
 }
 
 ClipPtr Stereo(float left, float right, size_t frames) {
     auto c = std::make_shared<AudioClip>();
     c->channels = 2;
-    for (size_t i = 0; i < frames; ++i) c->samples.insert(c->samples.end(), {left, right});
+    std::vector<float> v;
+    for (size_t i = 0; i < frames; ++i) v.insert(v.end(), {left, right});
+    c->SetFloats(v);
     return c;
 }
 
@@ -99,7 +103,7 @@ TEST(SdlAudio, VoiceStartsOnTheExactStreamFrame) {
         ASSERT_TRUE(m.Start(clip, 1, k.start));
         auto out = Mix(m, 4);
         ASSERT_EQ(FirstNonZero(out), k.expected) << k.start;
-        for (int i = 0; i < 600; ++i) ASSERT_EQ(out[size_t(k.expected + i) * 2], clip->samples[size_t(i)]) << i;
+        for (int i = 0; i < 600; ++i) ASSERT_EQ(out[size_t(k.expected + i) * 2], clip->Sample(size_t(i))) << i;
         EXPECT_EQ(out[size_t(k.expected + 600) * 2], 0.f) << "and ends with the clip";
     }
 }
@@ -129,7 +133,7 @@ TEST(SdlAudio, SixtyFourVoicesOverlapAndTheOldestIsStolenPastTheLimit) {
     AudioMixer m;
     for (int i = 0; i < 64; ++i) m.Start(Ramp(4800, 0.01f), 1);
     auto out = Mix(m, 1);
-    EXPECT_NEAR(out[0], 0.64f, 1e-5);
+    EXPECT_NEAR(out[0], 0.64f, 64 * AudioClip::kScale);
     EXPECT_EQ(m.ActiveVoices(), 64);
     EXPECT_EQ(m.StolenVoices(), 0);
 
@@ -137,7 +141,8 @@ TEST(SdlAudio, SixtyFourVoicesOverlapAndTheOldestIsStolenPastTheLimit) {
     out = Mix(m, 1);
     EXPECT_EQ(m.ActiveVoices(), AudioMixer::kMaxVoices);
     EXPECT_EQ(m.StolenVoices(), 64);
-    EXPECT_NEAR(out[0], 0.128f, 1e-4) << "only the newest voices remain";
+    EXPECT_NEAR(out[0], 0.001f * AudioMixer::kMaxVoices, AudioMixer::kMaxVoices * AudioClip::kScale)
+        << "only the newest voices remain";
 }
 
 TEST(SdlAudio, OtherRatesAreResampled) {
@@ -145,8 +150,8 @@ TEST(SdlAudio, OtherRatesAreResampled) {
     m.Start(Ramp(100, 0.f, 0.005f, 24000), 1);  // peaks below the limiter's ceiling
     auto out = Mix(m, 1);
     EXPECT_FLOAT_EQ(out[0], 0.f);
-    EXPECT_NEAR(out[2], 0.0025f, 1e-6) << "halfway between frames 0 and 1";
-    EXPECT_NEAR(out[4], 0.005f, 1e-6);
+    EXPECT_NEAR(out[2], 0.0025f, AudioClip::kScale) << "halfway between frames 0 and 1";
+    EXPECT_NEAR(out[4], 0.005f, AudioClip::kScale);
     EXPECT_EQ(FirstNonZero(std::vector<float>(out.begin() + 400, out.end())), -1) << "twice as long, then silent";
     EXPECT_NE(out[2 * 197], 0.f);
 }
@@ -176,20 +181,20 @@ TEST(SdlAudio, PlayersLoopPauseRewindAndEnd) {
 
     p->playing = true;
     auto out = Mix(m, 1);  // 256 frames: 2.56 loops
-    EXPECT_FLOAT_EQ(out[0], 0.1f);
-    EXPECT_FLOAT_EQ(out[2 * 100], 0.1f) << "looped";
+    EXPECT_FLOAT_EQ(out[0], clip->Sample(0));
+    EXPECT_FLOAT_EQ(out[2 * 100], clip->Sample(0)) << "looped";
     EXPECT_EQ(p->position, 56);
 
     p->playing = false;
     Mix(m, 1);
     p->playing = true;
     out = Mix(m, 1, 10);
-    EXPECT_FLOAT_EQ(out[0], clip->samples[56]) << "a pause keeps the place";
+    EXPECT_FLOAT_EQ(out[0], clip->Sample(56)) << "a pause keeps the place";
 
     p->rewind = true;
     p->gain = 0.5f;
     out = Mix(m, 1, 10);
-    EXPECT_FLOAT_EQ(out[0], 0.05f);
+    EXPECT_FLOAT_EQ(out[0], 0.5f * clip->Sample(0));
 
     p->loop = false;
     p->rewind = true;
@@ -244,4 +249,29 @@ TEST(SdlAudio, NoUsableOutputMeansSilenceAndOneWarning) {
     }
     EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
     EXPECT_TRUE(log.Contains("the game runs silently"));
+}
+
+TEST(SdlAudio, AWithdrawnGroupKeepsWhatSoundsAndDropsWhatWaits) {
+    AudioMixer m;
+    Mix(m, 1);  // frames 0..255 mixed
+    ClipPtr clip = Ramp(1000, 0.125f);
+    m.Start(clip, 1, 256 + 10, 7);    // sounds in the next buffer
+    m.Start(clip, 0.5f, 256 + 600, 7);  // waits for the third
+    m.Start(clip, 0.25f, 256 + 600, 8);  // another group
+    auto out = Mix(m, 1);
+    EXPECT_FLOAT_EQ(out[2 * 10], 0.125f);
+    m.Withdraw(7, 0);
+    out = Mix(m, 2);
+    EXPECT_FLOAT_EQ(out[0], 0.125f) << "the sounding voice rings on";
+    EXPECT_FLOAT_EQ(out[2 * (600 - 256)], 0.125f + 0.25f * 0.125f) << "only the other group's voice joins it";
+    EXPECT_EQ(m.ActiveVoices(), 2);
+
+    // A withdrawal from a later frame keeps the voices before it.
+    AudioMixer n;
+    n.Start(clip, 1, 100, 9);
+    n.Start(clip, 1, 300, 9);
+    n.Withdraw(9, 200);
+    auto late = Mix(n, 2);
+    EXPECT_EQ(FirstNonZero(late), 100);
+    EXPECT_FLOAT_EQ(late[2 * 400], 0.125f) << "one voice, not two";
 }

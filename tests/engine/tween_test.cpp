@@ -291,3 +291,35 @@ TEST(Tween, KeyedKillReachesOneKeyAndOwnerKillReachesAll) {
     EXPECT_FALSE(tweens.IsTweening(a));
     EXPECT_EQ(after(0.5), (Ticks{{"b1", 2}}));
 }
+
+// What was handed on to another clock (queued notes) follows the timeline:
+// it hears of pauses, resumes and kills, but not of completing.
+TEST(Tween, ControlIsToldOfPauseResumeAndKillsButNotOfCompleting) {
+    HeadlessRunner run(Exact());
+    TweenManager& tweens = run.engine().tweens();
+    int tag = 0;
+    std::vector<std::string> told;
+    auto timeline = [&](float seconds) -> Sequence& {
+        return tweens.NewSequence().SetId(&tag).AppendInterval(seconds).OnControl([&told](TimelineControl c) {
+            told.push_back(c == TimelineControl::Paused ? "paused" : c == TimelineControl::Resumed ? "resumed" : "killed");
+        });
+    };
+    timeline(10);
+    EXPECT_EQ(tweens.Pause(&tag), 1);
+    tweens.Pause(&tag);  // already paused: said once
+    tweens.Resume(&tag);
+    tweens.Kill(&tag);
+    EXPECT_EQ(told, (std::vector<std::string>{"paused", "resumed", "killed"}));
+
+    told.clear();
+    timeline(0.25f);
+    run.StepSeconds(0.5);
+    timeline(10).Kill(true);  // completed at once
+    EXPECT_TRUE(told.empty()) << "ending or completing is no control";
+
+    auto* owner = run.world().Create("owner")->AddComponent<Owner>();
+    timeline(10).SetLink(owner);
+    run.world().Destroy(owner->gameObject());
+    run.Step(2);
+    EXPECT_EQ(told, (std::vector<std::string>{"killed"})) << "its link gone";
+}

@@ -149,12 +149,13 @@ protected:
         return at;
     }
 
-    // (note, game time) of every audible note one-shot.
+    // (note, seconds on the output stream) of every audible note one-shot,
+    // in the order they were started or queued.
     std::vector<std::pair<std::string, double>> Heard() const {
         std::vector<std::pair<std::string, double>> out;
         for (auto& e : run->audio().OneShots())
             if (e.volume > 0 && e.clip.find("Audio/Music/") == 0)
-                out.push_back({e.clip.substr(e.clip.rfind('/') + 1), e.gameTime});
+                out.push_back({e.clip.substr(e.clip.rfind('/') + 1), double(e.streamFrame) / AudioDevice::kStreamRate});
         return out;
     }
 

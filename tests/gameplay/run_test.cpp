@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "board_fixture.h"
+#include "sound/note_schedule.h"
 #include "sound/song_player.h"
 
 using namespace kf;
@@ -58,6 +59,28 @@ TEST_F(BoardTest, APassPlayedThroughSoundsTheSongOnTime) {
     EXPECT_EQ(board->CurrentState, GameState::Playing);
     EXPECT_TRUE(board->CurrentPianoTiles.empty());
     EXPECT_TRUE(board->SongBreakers.empty());
+}
+
+// A roll on a letter the alphabet does not know, under a four-beat note:
+// the sheet passes the checks, and its roll once asked for some 1e39 steps
+// and took all memory. The run goes on, with the roll cut and one warning.
+TEST_F(BoardTest, ARollOfUnknownLengthIsCutAndTheRunGoesOn) {
+    Open(Sheet({{4, "C-4[I]", "T,C-3~E-3[KZ]"}}));
+    TapStart();
+    PlayFor(6);
+    EXPECT_EQ(board->CurrentState, GameState::Playing);
+    size_t cut = 0;
+    for (const LogLine& line : run->log().Lines())
+        cut += line.text == "Something wrong, a roll or complex run of inf steps is cut to 256: C-3~E-3";
+    EXPECT_EQ(cut, 1u);
+    size_t played = 0, rolled = 0;
+    for (auto& [note, at] : Heard()) {
+        played += note == "C-4";
+        rolled += note == "C-3" || note == "E-3";
+    }
+    EXPECT_GE(played, 1u);
+    EXPECT_GT(rolled, 0u);
+    EXPECT_LE(rolled, 2 * NoteSchedule::kMaxRunSteps);
 }
 
 // A main-line letter the alphabet does not know has the largest length there

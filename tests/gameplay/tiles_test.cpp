@@ -109,13 +109,14 @@ TEST_F(BoardTest, ALongTileHeldToTheTopScoresPressStarsAndLength) {
     // 1 (short) + 1 + 2 + 3 (long) + 1 (short).
     EXPECT_EQ(board->UserScore, 8);
     EXPECT_EQ(std::accumulate(board->scores.begin() + 1, board->scores.end() - 1, 0), 6);
-    // Sub-notes sound at their delays after the press.
+    // Sub-notes sound at their delays after the press, to the sample.
     auto heard = Heard();
     double press = FirstHeard(heard, "D-4");
     ASSERT_GE(press, 0);
+    const double sample = 1.0 / AudioDevice::kStreamRate;
     EXPECT_NEAR(FirstHeard(heard, "C-3") - press, 0, 1e-9);
-    EXPECT_NEAR(FirstHeard(heard, "G-4") - press, 0.5, 1.0 / 120 + 1e-6);
-    EXPECT_NEAR(FirstHeard(heard, "C-5") - press, 1.0, 1.0 / 120 + 1e-6);
+    EXPECT_NEAR(FirstHeard(heard, "G-4") - press, 0.5, sample);
+    EXPECT_NEAR(FirstHeard(heard, "C-5") - press, 1.0, sample);
 }
 
 TEST_F(BoardTest, ReleasingALongTileEarlyKeepsTheRunGoing) {

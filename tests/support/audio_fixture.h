@@ -38,6 +38,22 @@ public:
         sf_close(f);
     }
 
+    // Writes <root>/<path>.wav: a 10 ms click, loudest on its first sample,
+    // so that its onset is that sample.
+    void Click(const std::string& path) const {
+        auto file = root_ / (path + ".wav");
+        std::filesystem::create_directories(file.parent_path());
+        SF_INFO info{};
+        info.samplerate = 48000;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* f = sf_open(file.c_str(), SFM_WRITE, &info);
+        std::vector<float> s(480);
+        for (size_t i = 0; i < s.size(); ++i) s[i] = 0.5f * std::exp(-float(i) / 60.f) * (i % 2 ? -1.f : 1.f);
+        sf_writef_float(f, s.data(), sf_count_t(s.size()));
+        sf_close(f);
+    }
+
 private:
     std::filesystem::path root_;
     static inline int counter_ = 0;

@@ -25,10 +25,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr float kSilence = 3.1622777e-4f;  // -70 dBFS
 constexpr double kLongestLeadIn = 0.05;    // finger noise before a pluck lasts up to about 45 ms
-constexpr int kZeroSearch = 48;            // 1 ms back from the onset to the waveform's last zero crossing
-constexpr int kFadeIn = 16;
+constexpr double kZeroSearch = 0.001;      // back from the onset to the waveform's last zero crossing
+constexpr double kFadeIn = 1.0 / 3000;     // 16 frames at 48 kHz
 constexpr size_t kRenderGroup = 8;  // sounds per synthesizer
 
 double Since(std::chrono::steady_clock::time_point start) {
@@ -66,6 +65,8 @@ float Peak(const std::vector<float>& samples) {
     return peak;
 }
 
+float Level(float db) { return std::pow(10.f, db / 20.f); }
+
 float FramePeak(const Sound& s, size_t frame) {
     float peak = 0;
     for (int c = 0; c < s.channels; ++c) peak = std::max(peak, std::abs(s.samples[frame * size_t(s.channels) + size_t(c)]));
@@ -73,7 +74,7 @@ float FramePeak(const Sound& s, size_t frame) {
 }
 
 void FoldLoop(Sound& s) {
-    size_t length = size_t(std::lround(s.spec->seconds * kSampleRate)) * size_t(s.channels);
+    size_t length = s.FramesOf(s.spec->seconds) * size_t(s.channels);
     if (length >= s.samples.size()) return;
     for (size_t i = length; i < s.samples.size(); ++i) s.samples[(i - length) % length] += s.samples[i];
     s.samples.resize(length);
@@ -86,17 +87,18 @@ void FoldLoop(Sound& s) {
 size_t AttackStart(const Sound& s, float peak) {
     size_t frames = s.Frames();
     size_t first = 0;
-    while (first < frames && FramePeak(s, first) < kSilence) ++first;
+    const float silence = Level(s.spec->silenceDb);
+    while (first < frames && FramePeak(s, first) < silence) ++first;
     if (s.spec->lead != Lead::Onset || first == frames) return first;
     size_t onset = first;
     float loud = peak * std::pow(10.f, s.spec->onsetDb / 20.f);
     while (onset < frames && FramePeak(s, onset) < loud) ++onset;
-    if (double(onset - first) > kLongestLeadIn * kSampleRate) {
+    if (onset - first > s.FramesOf(kLongestLeadIn)) {
         log::Warning("[Assets] {}/{}: no attack within {} ms, only its silence is cut", s.spec->folder,
                      s.spec->name, kLongestLeadIn * 1000);
         return first;
     }
-    for (size_t back = 0; back < size_t(kZeroSearch) && onset > first; ++back) {
+    for (size_t back = 0; back < s.FramesOf(kZeroSearch) && onset > first; ++back) {
         size_t prev = onset - 1;
         bool crossed = false;
         for (int c = 0; c < s.channels; ++c) {
@@ -116,14 +118,16 @@ void ShapeOneShot(Sound& s) {
     if (s.spec->lead != Lead::Keep) {
         size_t start = AttackStart(s, peak);
         s.samples.erase(s.samples.begin(), s.samples.begin() + std::ptrdiff_t(start * ch));
+        const size_t fadeIn = s.FramesOf(kFadeIn);
         if (start > 0)
-            for (size_t f = 0; f < size_t(kFadeIn) && f < s.Frames(); ++f)
-                for (size_t c = 0; c < ch; ++c) s.samples[f * ch + c] *= float(f + 1) / float(kFadeIn + 1);
+            for (size_t f = 0; f < fadeIn && f < s.Frames(); ++f)
+                for (size_t c = 0; c < ch; ++c) s.samples[f * ch + c] *= float(f + 1) / float(fadeIn + 1);
     }
     size_t end = s.Frames();
-    while (end > 0 && FramePeak(s, end - 1) < kSilence) --end;
+    const float silence = Level(s.spec->silenceDb);
+    while (end > 0 && FramePeak(s, end - 1) < silence) --end;
     s.samples.resize(end * ch);
-    size_t fade = std::min(end, size_t(std::lround(s.spec->fadeOut * kSampleRate)));
+    size_t fade = std::min(end, s.FramesOf(s.spec->fadeOut));
     for (size_t f = 0; f < fade; ++f) {
         // A raised cosine from 1 down to (nearly) 0 over the last `fade` frames.
         double x = double(f + 1) / double(fade);
@@ -169,13 +173,14 @@ std::vector<Sound> RenderSounds(const std::vector<SoundSpec>& specs, const fs::p
     Soundfont font(soundfont);
     std::vector<Sound> sounds(specs.size());
     ParallelFor(groups.size(), DefaultJobs(jobs), [&](size_t g) {
-        Synth synth(font);
+        Synth synth(font, specs[groups[g].front()].sampleRate);
         for (size_t i : groups[g]) {
             const SoundSpec& spec = specs[i];
             StereoBuffer stereo = synth.Render(spec.score, spec.seconds + spec.loopTail);
             Sound& s = sounds[i];
             s.spec = &spec;
             s.channels = 1;
+            s.sampleRate = stereo.sampleRate;
             s.samples.resize(stereo.Frames());
             for (size_t f = 0; f < s.samples.size(); ++f)
                 s.samples[f] = 0.5f * (stereo.samples[2 * f] + stereo.samples[2 * f + 1]);
@@ -214,7 +219,7 @@ bool WriteSound(const Sound& sound, const fs::path& root, FileFormat format, dou
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
     SF_INFO info{};
-    info.samplerate = kSampleRate;
+    info.samplerate = sound.sampleRate;
     info.channels = sound.channels;
     info.format = format == FileFormat::Ogg ? (SF_FORMAT_OGG | SF_FORMAT_VORBIS) : (SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
     SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
@@ -258,7 +263,7 @@ BuildReport BuildAssets(const BuildOptions& options) {
         fs::path p = options.out / s.spec->folder / (s.spec->name + Extension(options.format));
         written.insert(p);
         report.bytes += fs::file_size(p);
-        report.audioSeconds += double(s.Frames()) / kSampleRate;
+        report.audioSeconds += double(s.Frames()) / s.sampleRate;
     }
     for (const std::string& folder : CatalogueFolders()) {
         std::error_code ec;
@@ -301,7 +306,7 @@ DecodeReport MeasureDecoding(const fs::path& root, int threads) {
 
     for (size_t i = 0; i < clips.size(); ++i) {
         if (!clips[i]) throw std::runtime_error("cannot decode " + paths[i]);
-        uint64_t bytes = clips[i]->samples.size() * sizeof(float);
+        uint64_t bytes = clips[i]->Bytes();
         report.decodedBytes += bytes;
         report.audioSeconds += clips[i]->Seconds();
         report.folders[folderOf[i]].files++;

@@ -3,6 +3,7 @@
 // files a previous build left that this one no longer makes.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -16,8 +17,10 @@ namespace kf::assets {
 struct Sound {
     const SoundSpec* spec = nullptr;
     int channels = 1;
-    std::vector<float> samples;  // interleaved, kSampleRate
+    int sampleRate = kSampleRate;  // the spec's
+    std::vector<float> samples;    // interleaved
     size_t Frames() const { return samples.size() / size_t(channels); }
+    size_t FramesOf(double seconds) const { return size_t(std::lround(seconds * sampleRate)); }
 };
 
 // Renders each spec on up to `jobs` threads, downmixed to mono: the game
@@ -28,7 +31,8 @@ std::vector<Sound> RenderSounds(const std::vector<SoundSpec>& specs, const std::
 
 // Folds each loop's tail onto its start, scales every folder so that its
 // loudest frame reaches FolderPeak, then puts each one-shot's attack at its
-// first frame and ends it where it falls below -70 dBFS, with its fade.
+// first frame and ends it where it falls below its silence level, with its
+// fade.
 void FinishSounds(std::vector<Sound>& sounds);
 
 enum class FileFormat { Ogg, Flac };
@@ -69,7 +73,7 @@ struct DecodeReport {
     };
     int files = 0;
     uint64_t fileBytes = 0;
-    uint64_t decodedBytes = 0;  // float samples held after decoding
+    uint64_t decodedBytes = 0;  // samples held after decoding
     double audioSeconds = 0;
     double seconds = 0;  // wall time of decoding only (files already read)
     std::vector<Folder> folders;

@@ -129,26 +129,34 @@ double Seconds(double beats, double bpm) { return beats * 60.0 / bpm; }
 
 // ---- one sample per note -------------------------------------------------
 
-// The key is held for a shorter time up the keyboard, where the strings
-// ring shorter; the release then sounds until it falls silent.
+// The key stays down, so each string rings out as it does on a piano: to
+// -60 dBFS, which the strings above C-6 reach within a few seconds. Lower
+// strings would ring for 10 to 20 s; they are faded out over the half second
+// after 5 s (5.3 s at the bottom), longer than any note the songs hold
+// (4.5 s), which keeps the samples of the game within the memory they had.
 SoundSpec PianoNote(int key) {
-    double hold = 1.7 - 0.9 * double(key - kPianoLowestKey) / double(kPianoHighestKey - kPianoLowestKey);
+    constexpr int kC6 = 84;
+    double most = 5.5 - 0.3 * double(std::min(key, kC6) - kPianoLowestKey) / double(kC6 - kPianoLowestKey);
     SoundSpec s;
     s.folder = kPianoFolder;
     s.name = NoteName(key);
-    s.score = {{0, 0, kGrandPiano, key, 96, hold}};
-    s.seconds = hold + 1.2;
-    s.fadeOut = 0.05;
+    s.score = {{0, 0, kGrandPiano, key, 96, most}};
+    s.seconds = most;
+    s.silenceDb = -60;
+    s.fadeOut = 0.5;
     return s;
 }
 
+// A bass string sustains while it is held, so the sample is held as long as
+// the longest note of the library (4.5 s) and then let go.
 SoundSpec BassNote(std::string_view folder, int program, int key) {
     SoundSpec s;
     s.folder = folder;
     s.name = NoteName(key);
-    s.score = {{0, 0, program, key, 100, 1.1}};
-    s.seconds = 2.2;
+    s.score = {{0, 0, program, key, 100, 4.6}};
+    s.seconds = 5.2;
     s.fadeOut = 0.05;
+    s.sampleRate = kBassSampleRate;
     // Finger noise before the pluck reaches about 25 dB below the peak; the
     // pluck itself rises past -20 dB within a millisecond.
     s.onsetDb = -20;

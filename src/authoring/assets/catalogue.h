@@ -22,6 +22,7 @@ inline constexpr int kPianoLowestKey = 21;   // A-0
 inline constexpr int kPianoHighestKey = 108; // C-8
 inline constexpr int kBassLowestKey = 28;    // E-1
 inline constexpr int kBassHighestKey = 55;   // G-3
+inline constexpr int kBassSampleRate = 24000;
 
 // What happens before the first loud frame of a sound.
 enum class Lead {
@@ -40,6 +41,10 @@ struct SoundSpec {
     float gainDb = 0;  // balance among the sounds of a folder, before the folder's own gain
     Lead lead = Lead::Onset;
     float onsetDb = -30;  // Lead::Onset: the attack begins at the first frame this far below the peak
+    float silenceDb = -70;  // a one-shot ends where it falls below this for good
+    // The rate it is rendered and shipped at: the basses hold nothing above
+    // 12 kHz, and at half the rate their long notes cost half the memory.
+    int sampleRate = kSampleRate;
     bool Loops() const { return loopTail > 0; }
 };
 

@@ -34,8 +34,8 @@ void QuietFluidLogs() {
     });
 }
 
-long BlockFrame(double seconds) {
-    long frame = std::lround(std::max(0.0, seconds) * kSampleRate);
+long BlockFrame(double seconds, int rate) {
+    long frame = std::lround(std::max(0.0, seconds) * rate);
     return (frame + kBlock / 2) / kBlock * kBlock;
 }
 
@@ -44,11 +44,13 @@ struct Loaded {
     fluid_settings_t* settings = nullptr;
     fluid_synth_t* synth = nullptr;
 
-    explicit Loaded(const std::filesystem::path& file) {
+    int rate;
+
+    explicit Loaded(const std::filesystem::path& file, int sampleRate = kSampleRate) : rate(sampleRate) {
         QuietFluidLogs();
         settings = new_fluid_settings();
         if (!settings) throw std::runtime_error("cannot create synthesizer settings");
-        fluid_settings_setnum(settings, "synth.sample-rate", kSampleRate);
+        fluid_settings_setnum(settings, "synth.sample-rate", rate);
         fluid_settings_setint(settings, "synth.reverb.active", 0);
         fluid_settings_setint(settings, "synth.chorus.active", 0);
         fluid_settings_setnum(settings, "synth.gain", 0.5);
@@ -89,7 +91,7 @@ struct Synth::Impl : Loaded {
     using Loaded::Loaded;
 };
 
-Synth::Synth(const Soundfont& font) : impl_(std::make_unique<Impl>(font.File())) {}
+Synth::Synth(const Soundfont& font, int sampleRate) : impl_(std::make_unique<Impl>(font.File(), sampleRate)) {}
 
 Synth::~Synth() = default;
 
@@ -107,9 +109,9 @@ StereoBuffer Synth::Render(const Score& score, double seconds) {
     std::vector<Timed> timeline;
     timeline.reserve(score.size() * 2);
     for (const NoteEvent& e : score) {
-        long on = BlockFrame(e.time);
+        long on = BlockFrame(e.time, impl_->rate);
         timeline.push_back({on, Action::On, &e, 0});
-        timeline.push_back({std::max(on + kBlock, BlockFrame(e.time + e.duration)), Action::Off, &e, 0});
+        timeline.push_back({std::max(on + kBlock, BlockFrame(e.time + e.duration, impl_->rate)), Action::Off, &e, 0});
     }
     // At one instant releases go first, so that a note struck again restarts.
     std::stable_sort(timeline.begin(), timeline.end(), [](const Timed& a, const Timed& b) {
@@ -127,9 +129,10 @@ StereoBuffer Synth::Render(const Score& score, double seconds) {
     }
     std::fill(strikes.begin(), strikes.end(), 0);
 
-    long wanted = std::lround(std::max(0.0, seconds) * kSampleRate);
+    long wanted = std::lround(std::max(0.0, seconds) * impl_->rate);
     long frames = (wanted + kBlock - 1) / kBlock * kBlock;
     StereoBuffer out;
+    out.sampleRate = impl_->rate;
     out.samples.assign(size_t(frames) * 2, 0.f);
     int programs[16];
     std::fill(std::begin(programs), std::end(programs), -1);

@@ -22,8 +22,9 @@ struct NoteEvent {
 };
 using Score = std::vector<NoteEvent>;
 
-// Interleaved stereo float frames at kSampleRate.
+// Interleaved stereo float frames.
 struct StereoBuffer {
+    int sampleRate = kSampleRate;
     std::vector<float> samples;
     size_t Frames() const { return samples.size() / 2; }
 };
@@ -58,7 +59,7 @@ private:
 class Synth {
 public:
     // Throws std::runtime_error when the soundfont cannot be loaded.
-    explicit Synth(const Soundfont& font);
+    explicit Synth(const Soundfont& font, int sampleRate = kSampleRate);
     ~Synth();
     Synth(const Synth&) = delete;
     Synth& operator=(const Synth&) = delete;

@@ -46,9 +46,11 @@ SdlAudioDevice::~SdlAudioDevice() {
 
 void SdlAudioDevice::PlayOneShot(const ClipPtr& clip, float volume) { PlayOneShotAt(clip, volume, -1); }
 
-void SdlAudioDevice::PlayOneShotAt(const ClipPtr& clip, float volume, int64_t streamFrame) {
-    mixer_->Start(clip, volume, streamFrame);
+void SdlAudioDevice::PlayOneShotAt(const ClipPtr& clip, float volume, int64_t streamFrame, VoiceGroup group) {
+    mixer_->Start(clip, volume, streamFrame, group);
 }
+
+void SdlAudioDevice::Withdraw(VoiceGroup group, int64_t fromFrame) { mixer_->Withdraw(group, fromFrame); }
 
 std::unique_ptr<AudioPlayer> SdlAudioDevice::CreatePlayer(ClipPtr clip) {
     return MakeMixerPlayer(mixer_, std::move(clip));

@@ -36,7 +36,8 @@ public:
     void PlayOneShot(const ClipPtr& clip, float volume) override;
     // Starts a one-shot at an exact stream frame (see StreamFrame); a frame
     // already mixed means as soon as possible.
-    void PlayOneShotAt(const ClipPtr& clip, float volume, int64_t streamFrame) override;
+    void PlayOneShotAt(const ClipPtr& clip, float volume, int64_t streamFrame, VoiceGroup group = 0) override;
+    void Withdraw(VoiceGroup group, int64_t fromFrame) override;
     std::unique_ptr<AudioPlayer> CreatePlayer(ClipPtr clip) override;
     void StopAll() override;
     bool IsSilent() const override { return device_ == 0; }

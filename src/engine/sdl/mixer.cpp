@@ -20,12 +20,17 @@ bool AudioMixer::Post(Command&& c) {
     return commands_.Push(std::move(c));
 }
 
-bool AudioMixer::Start(const ClipPtr& clip, float volume, int64_t startFrame) {
+bool AudioMixer::Start(const ClipPtr& clip, float volume, int64_t startFrame, VoiceGroup group) {
     if (!clip || clip->Frames() == 0 || clip->channels <= 0 || clip->sampleRate <= 0) return false;
     // A silent voice would only hold a slot: samples are decoded up front,
     // so there is nothing to warm up.
     if (volume <= 0) return true;
-    return Post({Command::Kind::Voice, clip, nullptr, std::max(0.f, volume), startFrame});
+    return Post({Command::Kind::Voice, clip, nullptr, std::max(0.f, volume), startFrame, group});
+}
+
+bool AudioMixer::Withdraw(VoiceGroup group, int64_t fromFrame) {
+    if (!group) return true;
+    return Post({Command::Kind::Withdraw, nullptr, nullptr, 1, fromFrame, group});
 }
 
 std::shared_ptr<AudioMixer::PlayerState> AudioMixer::AddPlayer(const ClipPtr& clip) {
@@ -85,6 +90,17 @@ void AudioMixer::Apply(Command& c, int64_t bufferStart) {
             slot->position = 0;
             slot->gain = c.volume;
             slot->start = c.start < bufferStart ? bufferStart : c.start;
+            slot->group = c.group;
+            break;
+        }
+        case Command::Kind::Withdraw: {
+            // A voice starting in this buffer or later has not been heard.
+            const int64_t from = std::max(c.start, bufferStart);
+            for (auto& v : voices_)
+                if (v.clip && v.group == c.group && v.start >= from) {
+                    Retire(std::move(v.clip));
+                    withdrawn_.fetch_add(1, std::memory_order_relaxed);
+                }
             break;
         }
         case Command::Kind::AddPlayer:
@@ -114,7 +130,8 @@ bool AudioMixer::MixClip(const AudioClip& clip, double& pos, double step, float 
                          int to) {
     const size_t frames = clip.Frames();
     const int ch = clip.channels;
-    const float* s = clip.samples.data();
+    const int16_t* s = clip.samples.data();
+    const float scale = gain * AudioClip::kScale;
     for (int i = from; i < to; ++i) {
         if (pos >= double(frames)) {
             if (!loop) return false;
@@ -131,8 +148,8 @@ bool AudioMixer::MixClip(const AudioClip& clip, double& pos, double step, float 
             float r0 = s[i0 * size_t(ch) + 1], r1 = s[i1 * size_t(ch) + 1];
             right = r0 + (r1 - r0) * t;
         }
-        out[2 * i] += gain * left;
-        out[2 * i + 1] += gain * right;
+        out[2 * i] += scale * left;
+        out[2 * i + 1] += scale * right;
         pos += step;
     }
     return loop || pos < double(frames);

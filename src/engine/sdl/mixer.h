@@ -52,7 +52,9 @@ private:
 class AudioMixer {
 public:
     static constexpr int kChannels = 2;
-    static constexpr int kMaxVoices = 128;
+    // Piano notes ring for seconds after their tile: a quick passage keeps
+    // well over a hundred tails going at once.
+    static constexpr int kMaxVoices = 256;
     static constexpr int kMaxPlayers = 64;
     // The limiter keeps the sum at or below -1 dBFS.
     static constexpr float kLimiterCeiling = 0.891f;
@@ -77,7 +79,10 @@ public:
     // Starts a one-shot at stream frame `startFrame`; a frame already mixed
     // (or -1) means the start of the next buffer. False when the clip is
     // empty or the queue is full.
-    bool Start(const ClipPtr& clip, float volume, int64_t startFrame = -1);
+    bool Start(const ClipPtr& clip, float volume, int64_t startFrame = -1, VoiceGroup group = 0);
+    // Ends the voices of `group` that start at or after `fromFrame` and have
+    // not been mixed yet. False when the queue is full.
+    bool Withdraw(VoiceGroup group, int64_t fromFrame);
     // A player for `clip`, mixed while its state says playing; null when
     // kMaxPlayers are in use.
     std::shared_ptr<PlayerState> AddPlayer(const ClipPtr& clip);
@@ -96,6 +101,8 @@ public:
     int ActiveVoices() const { return activeVoices_.load(std::memory_order_relaxed); }
     // Voices ended early because all kMaxVoices were busy.
     int64_t StolenVoices() const { return stolen_.load(std::memory_order_relaxed); }
+    // Voices taken back by Withdraw before they sounded.
+    int64_t WithdrawnVoices() const { return withdrawn_.load(std::memory_order_relaxed); }
 
     // --- audio thread ---
     // Mixes the next `frames` frames into `out` (interleaved stereo,
@@ -109,11 +116,12 @@ private:
     void Limit(float* out, int frames);
     float limiterGain_ = 1;  // audio thread only
     struct Command {
-        enum class Kind : uint8_t { None, Voice, AddPlayer, RemovePlayer, StopVoices } kind = Kind::None;
+        enum class Kind : uint8_t { None, Voice, AddPlayer, RemovePlayer, StopVoices, Withdraw } kind = Kind::None;
         ClipPtr clip;
         std::shared_ptr<PlayerState> player;
         float volume = 1;
         int64_t start = -1;
+        VoiceGroup group = 0;
     };
     struct Voice {
         ClipPtr clip;
@@ -121,6 +129,7 @@ private:
         double step = 1;      // clip frames per output frame
         float gain = 1;
         int64_t start = 0;    // stream frame of the first sample
+        VoiceGroup group = 0;
     };
     struct Player {
         std::shared_ptr<PlayerState> state;
@@ -143,6 +152,7 @@ private:
     std::atomic<int64_t> streamFrame_{0};
     std::atomic<int> activeVoices_{0};
     std::atomic<int64_t> stolen_{0};
+    std::atomic<int64_t> withdrawn_{0};
 
     // Audio thread only.
     std::array<Voice, kMaxVoices> voices_;
