@@ -142,11 +142,12 @@ TEST_P(LibraryListen, NoWrittenNoteFallsSilent) {
                                              << Describe(heard->silentStarts);
 }
 
-// A held note heard to its written end. Disabled until the piano and bass
-// samples ring as long as the library's longest held notes: today's last
-// 2.9 s (piano, low) and 2.2 s (bass), and Clair de Lune, Toccata and others
-// hold notes of 3 to 4.5 s.
-TEST_P(LibraryListen, DISABLED_NoHeldNoteOutlastsItsSample) {
+// A held note heard to its written end: the piano and bass samples ring as
+// long as the library's longest held notes (Clair de Lune, Toccata and
+// others hold notes of 3 to 4.5 s).
+TEST_P(LibraryListen, NoHeldNoteOutlastsItsSample) {
+    if (!fs::exists(fs::path(KF_BUILD_ASSETS) / "Audio/Music/piano/C-4.ogg"))
+        GTEST_SKIP() << "the build renders the samples first";
     std::string error;
     std::optional<Heard> heard = Listen(GetParam(), error);
     ASSERT_TRUE(heard) << error;
