@@ -72,28 +72,32 @@ void PianoSoundTile::SetupWithScore(const GSongScore* score, float baseBeat, flo
                                         : periodLength);
 }
 
+void PlayGameSideScore(const GSongScore& score, float beatBaseTime, float speedScale, Component& owner, int key,
+                       std::function<float()> speedNow) {
+    if (!score.MainScore) return;
+    const kf::SongScore& main = *score.MainScore;
+    SongParser::PlayScoreNode(main.CoreNode, main.Length, beatBaseTime, true, speedScale, main.InstrumentKey,
+                              Constant::MAIN_BOARD_PLAY_VOLUME);
+    if (score.SubScores.empty()) return;
+    // One timeline for all sub-notes; each waits its delay at the speed of
+    // the tap and sounds at the speed of its own moment.
+    Sequence& timeline = owner.Timeline(key);
+    for (const GSubScore& sub : score.SubScores) {
+        const kf::SongScore* s = sub.Score;
+        if (!s) continue;
+        timeline.InsertCallback(sub.Delay * beatBaseTime / speedScale, [s, beatBaseTime, speedNow] {
+            SongParser::PlayScoreNode(s->CoreNode, s->Length, beatBaseTime, false, speedNow(), s->InstrumentKey,
+                                      Constant::SUB_BOARD_PLAY_VOLUME);
+        });
+    }
+}
+
 void PianoSoundTile::PlayTheScore(const GSongScore* score) {
     if (!score || !score->MainScore) {
         log::Warning("Something wrong, the song score is null");
         return;
     }
-    const kf::SongScore& main = *score->MainScore;
-    float speed = BoardSpeedScale();
-    SongParser::PlayScoreNode(main.CoreNode, main.Length, BeatBaseTime, true, speed, main.InstrumentKey,
-                              Constant::MAIN_BOARD_PLAY_VOLUME);
-    if (score->SubScores.empty()) return;
-    // One timeline for all sub-notes; each waits its delay at the speed of
-    // the tap and sounds at the speed of its own moment.
-    Sequence& timeline = Timeline();
-    const float beatTime = BeatBaseTime;
-    for (const GSubScore& sub : score->SubScores) {
-        const kf::SongScore* s = sub.Score;
-        if (!s) continue;
-        timeline.InsertCallback(sub.Delay * beatTime / speed, [s, beatTime] {
-            SongParser::PlayScoreNode(s->CoreNode, s->Length, beatTime, false, BoardSpeedScale(), s->InstrumentKey,
-                                      Constant::SUB_BOARD_PLAY_VOLUME);
-        });
-    }
+    PlayGameSideScore(*score, BeatBaseTime, BoardSpeedScale(), *this, 0, &BoardSpeedScale);
 }
 
 void PianoSoundTile::StopPlayingScore() {

@@ -8,6 +8,7 @@
 // until they are played.
 #pragma once
 
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -19,6 +20,14 @@
 #include "progress/gmath.h"
 
 namespace kf {
+
+// What a played sound tile sounds (and the song test board, for its
+// game-side nodes): the main score at once at `speedScale`; each sub score
+// `Delay` beats later at that speed, waiting on `owner`'s timeline `key` (so
+// it never sounds once the owner is gone) and sounding at the speed
+// `speedNow` gives at its own moment.
+void PlayGameSideScore(const GSongScore& score, float beatBaseTime, float speedScale, Component& owner, int key,
+                       std::function<float()> speedNow);
 
 class PianoTile : public Component {
 public:
