@@ -33,6 +33,8 @@ constexpr float kColumnHeaderHeight = 34;
 
 float ScoreX(int column) { return float(column) * 60 - 290; }
 
+std::string Beats(float beats) { return beats == 1 ? "1 beat" : fmt::format("{} beats", beats); }
+
 // The height of a box standing for `periods`, its gap left free.
 float BoxHeight(float periods) { return std::max(2.f, periods * TPlayPanel::PERIOD_LENGTH - kGap); }
 
@@ -166,7 +168,8 @@ void TSongNode_GScore::SetSongScore(const GSongScore& score) {
 void TSongNode_Parabreak::SetupWithParagraph(const SongParagraph& paragraph) {
     ID = paragraph.ID;
     BaseBeat = paragraph.BaseBeats;
-    if (Caption) Caption->text = fmt::format("paragraph {} · {} beats", ID, BaseBeat);
+    Paragraph = &paragraph;
+    if (Caption) Caption->text = fmt::format("paragraph {} · {}", ID, Beats(BaseBeat));
 }
 
 // --- the board ---
@@ -195,8 +198,8 @@ void TPlayPanel::SetStatus(const std::string& text, bool problem) {
 void TPlayPanel::RefreshInfo(const SongParagraph* paragraph) {
     if (!InfoLabel || !CurrentSong) return;
     const float bpm = CurrentSong->BeatBaseTime > 0 ? 60 / CurrentSong->BeatBaseTime : 0;
-    InfoLabel->text = paragraph ? fmt::format("{:.0f} bpm · paragraph {} of {} · {} beats a period", bpm,
-                                              paragraph->ID, CurrentSong->Paragraphs.size(), paragraph->BaseBeats)
+    InfoLabel->text = paragraph ? fmt::format("{:.0f} bpm · paragraph {} of {} · {} a period", bpm, paragraph->ID,
+                                              CurrentSong->Paragraphs.size(), Beats(paragraph->BaseBeats))
                                 : fmt::format("{:.0f} bpm", bpm);
 }
 
@@ -402,12 +405,7 @@ void TPlayPanel::HandleSongNode(TSongNode* node) {
     if (auto* para = dynamic_cast<TSongNode_Parabreak*>(node)) {
         if (CurrentSong && CurrentSong->BeatBaseTime > 0 && para->BaseBeat > 0)
             ScrollDownVelocity = PERIOD_LENGTH / CurrentSong->BeatBaseTime / para->BaseBeat;
-        if (CurrentSong)
-            for (const SongParagraph& p : CurrentSong->Paragraphs)
-                if (p.ID == para->ID && p.BaseBeats == para->BaseBeat) {
-                    RefreshInfo(&p);
-                    break;
-                }
+        RefreshInfo(para->Paragraph);
     } else if (dynamic_cast<TSongNode_Songbreak*>(node)) {
         Quit();
     } else if (auto* game = dynamic_cast<TSongNode_GScore*>(node)) {

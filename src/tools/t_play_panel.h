@@ -70,6 +70,7 @@ class TSongNode_Parabreak : public TSongNode {
 public:
     int ID = 0;
     float BaseBeat = 0;
+    const SongParagraph* Paragraph = nullptr;
     Label* Caption = nullptr;
 
     void SetupWithParagraph(const SongParagraph& paragraph);
