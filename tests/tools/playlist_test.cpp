@@ -100,7 +100,7 @@ TEST_F(Playlist, APlayModeRunStartedFromTheListComesBackToItWhereItWas) {
         if (auto* s = dynamic_cast<PianoStartTile*>(t)) start = s;
     ASSERT_NE(start, nullptr);
     run->Tap(start->gameObject());
-    ASSERT_TRUE(StepUntil([&] { return TPlaylistMenu::Instance() != nullptr; }, 20)) << run->world().ActiveScene() << "\n" << [&] { std::string s; for (auto& l : run->log().Lines()) s += l.text + "\n"; return s; }();
+    ASSERT_TRUE(StepUntil([&] { return TPlaylistMenu::Instance() != nullptr; }, 20)) << run->world().ActiveScene();
     EXPECT_EQ(run->world().ActiveScene(), kSceneSongTest);
     EXPECT_FALSE(run->log().Contains("PLAY_MODE: Run over")) << "no result: straight back to the tool";
     run->Step();
