@@ -27,6 +27,18 @@ if(TARGET keyfall AND KF_BUILD_TESTS)
     COMMAND sh -c "f=\"$1/fifo\"; rm -f \"$f\"; mkfifo \"$f\" && exec \"$0\" --headless --data-dir \"$1\" --autoplay --sheet \"$f\""
             $<TARGET_FILE:keyfall> "${kf_flag_data}")
   set_tests_properties(game_flags.sheet_fifo PROPERTIES TIMEOUT 20 WILL_FAIL TRUE)
+  # --tool reaches the song test tool; with --sheet the file is on its test
+  # board at once, sounding.
+  kf_flag_case(tool_autoplay "--tool and --autoplay do not go together" --tool --autoplay)
+  kf_flag_case(tool_sheet_device "cannot read the sheet /dev/zero: not a regular file" --tool --sheet /dev/zero)
+  add_test(NAME game_flags.tool
+    COMMAND keyfall --headless --data-dir "${kf_flag_data}" --tool --frames 10)
+  set_tests_properties(game_flags.tool PROPERTIES
+    PASS_REGULAR_EXPRESSION "^keyfall: scene \"TPlaylistScene\", 10 frames, [^\n]* 0 sounds played\n$")
+  add_test(NAME game_flags.tool_sheet
+    COMMAND keyfall --headless --data-dir "${kf_flag_data}" --tool --sheet "${CMAKE_SOURCE_DIR}/assets/Sheets/canon.json" --frames 120)
+  set_tests_properties(game_flags.tool_sheet PROPERTIES
+    PASS_REGULAR_EXPRESSION "^keyfall: scene \"TPlaylistScene\", 120 frames, [^\n]* [1-9][0-9]* sounds played\n$")
   # The summary is JSON whatever the song's id holds.
   add_test(NAME game_flags.summary_is_json
     COMMAND keyfall --headless --data-dir "${kf_flag_data}" --autoplay --until seconds:1)

@@ -32,6 +32,7 @@
 #include "progress/lc_data_manager.h"
 #include "song/music_rs_manager.h"
 #include "sound/song_player.h"
+#include "tools/t_playlist_menu.h"
 #include "ui/game_ui_intro.h"
 #include "ui/game_ui_ol_room.h"
 
@@ -59,6 +60,8 @@ struct Options {
     std::optional<bool> acceptRevive;
     double step = 0;  // headless fixed step in seconds; 0: 1/120
     std::string wav;  // headless: the mixed sound of the run goes here
+    // --tool: the song test tool; with --sheet, that file on its test board.
+    bool tool = false;
 };
 
 void Usage(std::FILE* to) {
@@ -83,6 +86,8 @@ void Usage(std::FILE* to) {
                  "                         player cannot win goes on until --miss-after or --until)\n"
                  "    --revive accept|decline  the answer to the revive dialog (default: decline;\n"
                  "                         in the window the dialogs wait for you unless given)\n"
+                 "  --tool                 the song test tool: every catalogue song to test, play or hear\n"
+                 "    --sheet FILE         a sheet file on its test board, reloaded whenever it is saved\n"
                  "  --step SECONDS         headless fixed step (default 1/120)\n"
                  "  --wav FILE             headless: the run's sound, from the game's mixer, as a\n"
                  "                         48 kHz 16-bit WAV file\n"
@@ -132,6 +137,8 @@ std::optional<Options> Parse(int argc, char** argv, int* exitCode) {
             }
         } else if (a == "--wav" && hasValue) {
             o.wav = argv[++i];
+        } else if (a == "--tool") {
+            o.tool = true;
         } else if (a == "--autoplay") {
             o.autoplay = true;
         } else if (a == "--song" && hasValue) {
@@ -195,6 +202,11 @@ std::optional<Options> Parse(int argc, char** argv, int* exitCode) {
         *exitCode = 2;
         return std::nullopt;
     }
+    if (o.tool && o.autoplay) {
+        std::fprintf(stderr, "keyfall: --tool and --autoplay do not go together\n");
+        *exitCode = 2;
+        return std::nullopt;
+    }
     return o;
 }
 
@@ -204,11 +216,21 @@ bool StartGame(kf::Engine& engine, const Options& o) {
     kf::RegisterGameScenes(engine.world());
     kf::RegisterUIScenes(engine.world());
     kf::RegisterPlayScenes(engine.world());
+    kf::RegisterToolScenes(engine.world());
     if (kf::MusicRSManager* sheets = kf::MusicRSManager::Instance()) sheets->Init();
     if (!kf::SongParser::AlphabetError().empty()) {
         std::fprintf(stderr, "keyfall: cannot start: the notation alphabet \"%s\" is unusable: %s\n",
                      std::string(kf::SongParser::kAlphabetResource).c_str(), kf::SongParser::AlphabetError().c_str());
         return false;
+    }
+    if (o.tool) {
+        std::string why;
+        if (!o.sheet.empty() && !kf::ReadRegularFile(o.sheet, kf::SongParser::kMaxSheetBytes, why)) {
+            std::fprintf(stderr, "keyfall: cannot read the sheet %s: %s\n", o.sheet.c_str(), why.c_str());
+            return false;
+        }
+        kf::OpenSongTestTool(engine.world(), o.sheet);
+        return true;
     }
     if (!o.autoplay) {
         engine.world().LoadSceneNow(kf::kSceneIntro);
@@ -521,7 +543,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "keyfall: --wav records a --headless run\n");
         return 2;
     }
-    if (options->headless && !options->autoplay && options->frames < 0) {
+    if (options->headless && !options->autoplay && !options->tool && options->frames < 0) {
         options->autoplay = true;
         if (options->until == Options::Until::Over) options->until = Options::Until::FirstPass;
     }

@@ -72,15 +72,19 @@ void PianoSoundTile::SetupWithScore(const GSongScore* score, float baseBeat, flo
                                         : periodLength);
 }
 
+void PlayGameSideScore(const GSongScore& score, float beatBaseTime, float speedScale, Component& owner) {
+    // The main note with the next audio buffer, each sub-note at its delay
+    // from it at the speed of the tap, on the exact sample; they stop with
+    // the owner and with the playing tag.
+    SongParser::PlayNode(score, beatBaseTime, speedScale, &owner);
+}
+
 void PianoSoundTile::PlayTheScore(const GSongScore* score) {
     if (!score || !score->MainScore) {
         log::Warning("Something wrong, the song score is null");
         return;
     }
-    // The main note with the next audio buffer, each sub-note at its delay
-    // from it at the speed of the tap, on the exact sample; they stop with
-    // the tile and with the playing tag.
-    SongParser::PlayNode(*score, BeatBaseTime, BoardSpeedScale(), this);
+    PlayGameSideScore(*score, BeatBaseTime, BoardSpeedScale(), *this);
 }
 
 void PianoSoundTile::StopPlayingScore() {

@@ -8,6 +8,7 @@
 // until they are played.
 #pragma once
 
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -19,6 +20,12 @@
 #include "progress/gmath.h"
 
 namespace kf {
+
+// Sounds a game-side node as a tapped tile does: its main score with the
+// next audio buffer, each sub score on its exact sample `Delay` beats later
+// at `speedScale`; what is still pending stops with `owner` and with the
+// playing tag.
+void PlayGameSideScore(const GSongScore& score, float beatBaseTime, float speedScale, Component& owner);
 
 class PianoTile : public Component {
 public:

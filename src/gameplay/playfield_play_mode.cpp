@@ -213,7 +213,13 @@ void Playfield_PlayMode::Reborn() {
     ++rebornCount;
 }
 
-void Playfield_PlayMode::JumpToNextSceneWhenOver() { WaitAdAndShowPlayOver(); }
+void Playfield_PlayMode::JumpToNextSceneWhenOver() {
+    if (SONG_TEST_TOOL_SHOWED) {
+        NFader::DoFade_TPlaylistScene();
+        return;
+    }
+    WaitAdAndShowPlayOver();
+}
 
 void Playfield_PlayMode::WaitAdAndShowPlayOver() {
     Timeline().AppendInterval(0.1f).AppendCallback([this] {

@@ -12,6 +12,11 @@ namespace kf {
 
 class Playfield_PlayMode : public Playfield {
 public:
+    // Set once the song test tool's list has been shown in this process
+    // (the tool names it TPlaylistMenu::SHOWED): from then on the end of a
+    // run goes back to the tool instead of the result panel.
+    static inline bool SONG_TEST_TOOL_SHOWED = false;
+
     int rebornCount = 0;
     float LastFinishedPeriod = -1;
     // The revive dialog's template, in the scene's PlayfieldPopups.
