@@ -249,7 +249,15 @@ void Playfield_BattleMode::OpenResultPanel(bool won) {
     for (const OLUserPtr& user : OLUsers)
         standings += fmt::format("{}{} {} ({})", standings.empty() ? "" : ", ", user->OLName, user->Score,
                                  OLUserStateName(user->CurrentState));
-    log::Info("BATTLE: {} ({}); back to the menu until the result panels exist", won ? "Won" : "Lost", standings);
+    log::Info("BATTLE: {} ({})", won ? "Won" : "Lost", standings);
+    if (won) {
+        if (auto* panel = ShowResultPanelOf<IBattleWinOverPanel>(*this, WinPanel)) {
+            panel->SetupWithUsers(OLUsers);
+            return;
+        }
+    } else if (ShowResultPanel(*this, LosePanel)) {
+        return;
+    }
     NFader::DoFade_GameUIScene();
 }
 
