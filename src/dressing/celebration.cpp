@@ -36,9 +36,6 @@ BurstEffect* BurstEffect::Create(GameObject* parent, std::string name, float rad
     o->SetSizeDelta({2 * radius, 2 * radius});
     auto* burst = o->AddComponent<BurstEffect>();
     burst->radius_ = radius;
-    GameObject* flash = o->CreateChild("Flash");
-    flash->SetSizeDelta({2 * radius, 2 * radius});
-    burst->flash_ = AddShape(flash, Image::Shape::Circle, tint.WithAlpha(0));
     for (int i = 0; i < kSparks; ++i) {
         GameObject* spark = o->CreateChild("Spark");
         // Every other spark a turned square, the rest small discs.
@@ -53,18 +50,12 @@ BurstEffect* BurstEffect::Create(GameObject* parent, std::string name, float rad
 
 void BurstEffect::OnEnable() {
     Engine::Get().tweens().Kill(this);
-    GameObject* flash = flash_->gameObject();
-    flash->SetLocalScale(0.4f);
-    flash_->SetAlpha(0.55f);
-    Timeline()
-        .Append(tween::Scale(flash, 1.1f, kTime * 0.5f).SetEase(Ease::OutQuad))
-        .Join(tween::Fade(flash_, 0, kTime * 0.5f).SetEase(Ease::OutCubic));
     for (size_t i = 0; i < sparks_.size(); ++i) {
         Image* spark = sparks_[i];
         GameObject* o = spark->gameObject();
         // Evenly round, every other one a little further.
         float angle = 2 * kPi * (float(i) + 0.5f) / float(sparks_.size());
-        float reach = radius_ * (i % 2 ? 1.15f : 0.9f);
+        float reach = radius_ * (i % 2 ? 1.2f : 0.85f);
         o->SetLocalPosition({0, 0, 0});
         o->SetLocalScale(1);
         spark->SetAlpha(1);
@@ -104,9 +95,13 @@ GoldenBuzzEffect* GoldenBuzzEffect::Create(GameObject* parent, Vec2 raysAt) {
         image->gradientBottom = Color::Rgba8(255, 200, 60, 0);
         buzz->rayImages_.push_back(image);
     }
-    GameObject* glow = rays->CreateChild("Glow");
-    glow->SetSizeDelta({300, 300});
-    buzz->rayImages_.push_back(AddShape(glow, Image::Shape::Circle, Color::Rgba8(255, 220, 120, 0)));
+    // A soft glow at the centre: discs one inside the other, each faint,
+    // so it brightens towards the middle without a hard edge.
+    for (float size : {360.f, 270.f, 180.f, 100.f}) {
+        GameObject* glow = rays->CreateChild("Glow");
+        glow->SetSizeDelta({size, size});
+        buzz->glowImages_.push_back(AddShape(glow, Image::Shape::Circle, Color::Rgba8(255, 220, 120, 0)));
+    }
 
     buzz->confettiLayer_ = o->CreateChild("Confetti");
     buzz->confettiLayer_->SetAnchors({0, 0}, {1, 1});
@@ -128,21 +123,15 @@ void GoldenBuzzEffect::OnEnable() {
     Engine::Get().tweens().Kill(this);
     rng_.seed(20240611u);
     // The rays open up, then keep turning.
-    for (size_t i = 0; i < rayImages_.size(); ++i) {
-        Image* image = rayImages_[i];
-        bool glow = i + 1 == rayImages_.size();
-        float alpha = glow ? 0.2f : kRayAlpha;
-        image->SetAlpha(0);
+    for (Image* image : rayImages_) {
         image->gradientBottom.a = 0;
-        Timeline().Append(tween::Float([image] { return image->gradient ? image->gradientBottom.a : image->Alpha(); },
-                                       [image](float a) {
-                                           if (image->gradient)
-                                               image->gradientBottom.a = a;
-                                           else
-                                               image->SetAlpha(a);
-                                       },
-                                       alpha, 0.6f, this)
+        Timeline().Append(tween::Float([image] { return image->gradientBottom.a; },
+                                       [image](float a) { image->gradientBottom.a = a; }, kRayAlpha, 0.6f, this)
                               .SetEase(Ease::OutQuad));
+    }
+    for (Image* image : glowImages_) {
+        image->SetAlpha(0);
+        Timeline().Append(tween::Fade(image, 0.07f, 0.6f).SetEase(Ease::OutQuad));
     }
     rays_->SetLocalScale(0.6f);
     Timeline().Append(tween::Scale(rays_, 1, 0.6f).SetEase(Ease::OutBack));

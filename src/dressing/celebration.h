@@ -1,6 +1,5 @@
 // The celebrations of the end-of-run panels, decoration with no rule behind
-// them. BurstEffect: a flash and a ring of sparks thrown out from a mark as
-// it lights. GoldenBuzzEffect: slowly turning rays of golden light and a
+// them. BurstEffect: a ring of sparks thrown out from a mark as it lights. GoldenBuzzEffect: slowly turning rays of golden light and a
 // steady fall of golden confetti. Both play when their object is switched
 // on and stop when it is switched off; everything moves through their own
 // timelines, so nothing here runs per frame.
@@ -20,10 +19,9 @@ public:
     // An inactive burst of `radius` units under `parent`.
     static BurstEffect* Create(GameObject* parent, std::string name, float radius, Color tint);
 
-    static constexpr int kSparks = 10;
+    static constexpr int kSparks = 12;
     static constexpr float kTime = 0.55f;
 
-    Image* Flash() const { return flash_; }
     const std::vector<Image*>& Sparks() const { return sparks_; }
 
     void OnEnable() override;
@@ -31,7 +29,6 @@ public:
 
 private:
     float radius_ = 100;
-    Image* flash_ = nullptr;
     std::vector<Image*> sparks_;
 };
 
@@ -59,6 +56,7 @@ private:
 
     GameObject* rays_ = nullptr;
     std::vector<Image*> rayImages_;
+    std::vector<Image*> glowImages_;
     GameObject* confettiLayer_ = nullptr;
     std::vector<Image*> confetti_;
     // Its own generator, seeded alike every time: the rules' draws

@@ -250,15 +250,22 @@ void Playfield_BattleMode::OpenResultPanel(bool won) {
         standings += fmt::format("{}{} {} ({})", standings.empty() ? "" : ", ", user->OLName, user->Score,
                                  OLUserStateName(user->CurrentState));
     log::Info("BATTLE: {} ({})", won ? "Won" : "Lost", standings);
+    bool shown = false;
     if (won) {
         if (auto* panel = ShowResultPanelOf<IBattleWinOverPanel>(*this, WinPanel)) {
             panel->SetupWithUsers(OLUsers);
-            return;
+            shown = true;
         }
-    } else if (ShowResultPanel(*this, LosePanel)) {
+    } else {
+        shown = ShowResultPanel(*this, LosePanel) != nullptr;
+    }
+    if (!shown) {
+        NFader::DoFade_GameUIScene();
         return;
     }
-    NFader::DoFade_GameUIScene();
+    // The panels dim the board rather than cover it: its tiles go, the bar
+    // with everyone's score stays.
+    if (NodeContainer) NodeContainer->SetActive(false);
 }
 
 }  // namespace kf

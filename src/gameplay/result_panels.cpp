@@ -2,6 +2,7 @@
 
 #include "engine/log.h"
 #include "engine/prefab.h"
+#include "gameplay/game_effect.h"
 
 namespace kf {
 
@@ -15,6 +16,10 @@ GameObject* ShowResultPanel(Playfield& board, std::string_view templateName) {
     if (!panel) return nullptr;
     panel->SetLocalPosition({0, 0, 0});
     board.LastPanel = RunPanel::Result;
+    // The panel tells the result; the board's big number over it would only
+    // show through its dimming.
+    if (GameEffect* fx = board.Effects())
+        if (fx->TopLabel) fx->TopLabel->gameObject()->SetActive(false);
     return panel;
 }
 

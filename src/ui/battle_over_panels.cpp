@@ -118,7 +118,7 @@ void BattleWinOverPanel::Start() {
         }
         if (GoldenBuzzEffect) GoldenBuzzEffect->SetActive(true);
         if (SoundManager* sound = SoundManager::Instance()) sound->PlaySoundName_Other_Pass1_short();
-        Timeline().AppendInterval(OPEN_ANIM_TIME + 0.4f).AppendCallback(
+        Timeline().AppendInterval(OPEN_ANIM_TIME + 0.1f).AppendCallback(
             [] { Screenshots::Request("battle_win_panel"); });
     });
 }
@@ -142,9 +142,10 @@ GameObject* BattleWinOverPanel::BuildTemplate(World& world, GameObject* parent) 
     GameObject* root = nullptr;
     DimRoot(world, parent, "BattleWinOverPanel", &root);
     auto* panel = root->AddComponent<BattleWinOverPanel>();
-    panel->GoldenBuzzEffect = GoldenBuzzEffect::Create(root, {0, 330})->gameObject();
+    // Below the board's score, which the dimming leaves readable.
+    panel->GoldenBuzzEffect = GoldenBuzzEffect::Create(root, {0, 270})->gameObject();
 
-    GameObject* title = Place(root, "Title", {0, 330}, {560, 220});
+    GameObject* title = Place(root, "Title", {0, 262}, {560, 220});
     GameObject* cup = Place(title, "Trophy", {0, 40}, {160, 140});
     Text(cup, 120, kGold, Label::Font::Icons)->text = IconText("trophy");
     Localised(Place(title, "Text", {0, -62}, {560, 72}), "battle_win_title", 56, kInk);
@@ -152,12 +153,12 @@ GameObject* BattleWinOverPanel::BuildTemplate(World& world, GameObject* parent) 
 
     for (int i = 0; i < Constant::ONLINE_MAX_USERS; ++i) {
         BattleWinOverPanelSlot* slot = BattleWinOverPanelSlot::Create(root, i == 0);
-        slot->gameObject()->SetLocalPosition({0, 150 - 116.f * float(i), 0});
+        slot->gameObject()->SetLocalPosition({0, 96 - 114.f * float(i), 0});
         panel->Slots.push_back(slot);
         panel->Items.push_back(slot->gameObject());
     }
 
-    GameObject* bottom = Place(root, "Receive", {0, -390}, {560, 160});
+    GameObject* bottom = Place(root, "ReceiveRow", {0, -410}, {560, 160});
     Localised(Place(bottom, "PrizeText", {0, 50}, {520, 44}), "battle_prize", 30, kSoftInk,
               {std::to_string(kPrize)});
     Ref<BattleWinOverPanel> ref(panel);

@@ -13,6 +13,7 @@
 #include "i18n/n_multi_language.h"
 #include "i18n/nlang.h"
 #include "progress/lc_data_manager.h"
+#include "progress/user_data_manager.h"
 #include "services/firebase_manager.h"
 #include "sound/sound_manager.h"
 
@@ -47,6 +48,23 @@ Image* Disc(GameObject* o, Color top, Color bottom) {
     image->gradientBottom = bottom;
     image->raycastTarget = false;
     return image;
+}
+
+double WorldRecordOf(GameMode mode) {
+    UserDataManager* users = UserDataManager::Instance();
+    if (!users) return 0;
+    switch (mode) {
+        case GameMode::BeginnerMode: return users->LocalBeginnerWorldRecord();
+        case GameMode::SkilledMode: return users->LocalSkilledWorldRecord();
+        case GameMode::MasterMode: return users->LocalMasterWorldRecord();
+        default: return 0;
+    }
+}
+
+std::string ToLowerAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
 }
 
 const char* LevelKey(GameMode mode) {
@@ -85,8 +103,19 @@ void ChallengeOverPanel::Setup(GameMode mode, const std::string& songID, double 
         return;
     }
     if (GameModeValue) GameModeValue->text = row->SongName;
-    if (LevelName)
-        if (const char* key = LevelKey(mode)) LevelName->SetMultiLanguageKey(key);
+    if (const char* key = LevelKey(mode)) {
+        NLANG* lang = NLANG::Instance();
+        if (LevelName) {
+            LevelName->SetMultiLanguageKey(key);
+            // The level's own song is named after it: one title is enough.
+            bool same = lang && ToLowerAscii(lang->GetString(key)) == ToLowerAscii(row->SongName);
+            LevelName->gameObject()->SetActive(!same);
+        }
+        if (WorldBest) {
+            WorldBest->SetMultiLanguageValues({ThreeDecimals(WorldRecordOf(mode))});
+            WorldBest->gameObject()->SetActive(true);
+        }
+    }
     if (TPSValue) TPSValue->text = ThreeDecimals(tps);
     Label* best = NewBest ? NewBest->gameObject()->GetComponent<Label>() : nullptr;
     if (newBest) {
@@ -175,12 +204,17 @@ GameObject* ChallengeOverPanel::BuildTemplate(World& world, GameObject* parent) 
     panel->TPSValue = Text(Place(dial, "TPSValue", {0, 4}, {270, 100}), 84, kInk);
     GameObject* unit = Place(dial, "Unit", {0, -72}, {240, 40});
     Text(unit, 28, kSoftInk, Label::Font::Text);
-    unit->AddComponent<NMultiLanguageUIText>()->Key = "result_speed";
+    unit->AddComponent<NMultiLanguageUIText>()->Key = "result_tps_unit";
 
     GameObject* best = Place(content, "NewBest", {0, -60}, {560, 64});
     Text(best, 44, Color::White());
     panel->NewBest = best->AddComponent<NMultiLanguageUIText>();
     panel->NewBest->Key = "challenge_your_best";
+    GameObject* worldBest = Place(content, "WorldBest", {0, -120}, {560, 40});
+    Text(worldBest, 28, kSoftInk, Label::Font::Text);
+    panel->WorldBest = worldBest->AddComponent<NMultiLanguageUIText>();
+    panel->WorldBest->Key = "hall_world_best";
+    worldBest->SetActive(false);
 
     Ref<ChallengeOverPanel> ref(panel);
     BigButton(content, result_panels::kHomeButton, {-226, -478}, {104, 96}, "home", "", kQuiet, kQuiet, [ref] {

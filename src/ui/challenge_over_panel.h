@@ -21,8 +21,10 @@ public:
     Label* GameModeValue = nullptr;
     Label* TPSValue = nullptr;
     NMultiLanguageUIText* NewBest = nullptr;
-    // The level's name over the song's.
+    // The level's name over the song's (unless the song is named so), and
+    // the world best under the player's.
     NMultiLanguageUIText* LevelName = nullptr;
+    NMultiLanguageUIText* WorldBest = nullptr;
     GameMode TargetGameMode = GameMode::Unknown;
     GameObject* GoldenBuzzEffect = nullptr;
 

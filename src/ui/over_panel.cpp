@@ -132,6 +132,7 @@ void OverPanel::DoFlow(const std::string& songID, int level, int score, int exp)
         users->UserPlaySong(songID, level, score, bestLevel, bestScore);
     }
     if (SongName) SongName->text = row->SongName;
+    if (SongAuthor) SongAuthor->text = row->Author;
     SetupStars(level);
     if (Score) Score->text = std::to_string(score);
     if (users && BestScore)
@@ -143,10 +144,14 @@ void OverPanel::DoFlow(const std::string& songID, int level, int score, int exp)
     const int marks = std::min<int>(LitMarks(level), int(Stars.size()));
     const bool crowns = level >= 4;
     for (int i = 0; i < marks; ++i) {
-        flow.AppendInterval(STAR_ANIM_REST).AppendCallback([this, i, crowns] {
+        const bool last = i + 1 == marks;
+        flow.AppendInterval(STAR_ANIM_REST).AppendCallback([this, i, crowns, last] {
             if (SoundManager* sound = Sound()) crowns ? sound->PlaySoundName_Other_PassOneCrown()
                                                       : sound->PlaySoundName_Other_PassPageOne();
             if (GameObject* bumper = BumperOf(i)) bumper->SetActive(true);
+            if (last) Timeline().AppendInterval(STAR_ANIM_TIME / 2).AppendCallback([] {
+                Screenshots::Request("result_panel_lighting");
+            });
         });
         if (GameObject* core = CoreOf(i)) flow.Append(tween::Scale(core, 1, STAR_ANIM_TIME).SetEase(Ease::OutQuad));
     }
@@ -226,7 +231,8 @@ GameObject* OverPanel::BuildTemplate(World& world, GameObject* parent) {
     // Behind everything else: the celebration, its rays behind the marks.
     panel->GoldenBuzzEffect = GoldenBuzzEffect::Create(content, {0, kStarsY})->gameObject();
 
-    panel->SongName = Text(Place(content, "SongName", {0, 440}, {580, 72}), 48, kInk);
+    panel->SongName = Text(Place(content, "SongName", {0, 448}, {580, 72}), 48, kInk);
+    panel->SongAuthor = Text(Place(content, "SongAuthor", {0, 398}, {560, 36}), 26, kSoftInk, Label::Font::Text);
 
     // The marks: the middle one larger and higher.
     GameObject* row = Place(content, "Stars", {0, kStarsY}, {520, 200});

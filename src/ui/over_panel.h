@@ -36,6 +36,7 @@ public:
     static constexpr float STAR_ANIM_END = 0.5f;
 
     Label* SongName = nullptr;
+    Label* SongAuthor = nullptr;
     Label* Score = nullptr;
     NMultiLanguageUIText* BestScore = nullptr;
     // Each mark has a child "Core", the lit picture that grows from nothing,

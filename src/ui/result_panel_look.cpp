@@ -128,8 +128,6 @@ Image* Piece(GameObject* parent, const char* name, Vec2 at, Vec2 size, Image::Sh
 void BuildCrown(GameObject* layers, bool lit) {
     const Color top = lit ? kGoldLight : kSlateLight, bottom = lit ? kGoldDeep : kSlate;
     const Color band = lit ? kGoldMid : kSlateLight, bandLow = lit ? kGoldDeep : kSlate;
-    if (lit) Piece(layers, "Halo", {0, -4}, {176, 176}, Image::Shape::Circle, Color::Rgba8(255, 190, 60, 46),
-                   Color::Rgba8(255, 190, 60, 46));
     GameObject* points = layers->CreateChild("Points");
     points->SetLocalPosition({0, 10, 0});
     points->SetSizeDelta({170, 100});
@@ -140,7 +138,7 @@ void BuildCrown(GameObject* layers, bool lit) {
     struct Point {
         float x, side, stretch;
     };
-    for (const Point& p : {Point{-44, 44, 1.55f}, Point{44, 44, 1.55f}, Point{0, 52, 1.7f}}) {
+    for (const Point& p : {Point{-44, 44, 1.8f}, Point{44, 44, 1.8f}, Point{0, 52, 2.0f}}) {
         GameObject* stretch = points->CreateChild("Point");
         stretch->SetLocalPosition({p.x, -34, 0});
         stretch->SetLocalScale({1, p.stretch, 1});
@@ -150,8 +148,9 @@ void BuildCrown(GameObject* layers, bool lit) {
     Piece(layers, "Band", {0, -38}, {142, 34}, Image::Shape::RoundedRect, band, bandLow, 9);
     const Color jewel = lit ? Color::White() : Color::Rgba8(96, 104, 146);
     const Color gem = lit ? Color::Rgba8(236, 64, 96) : Color::Rgba8(70, 76, 112);
+    // A pearl on each point's tip (half its diagonal, stretched, above -24).
     for (float x : {-44.f, 0.f, 44.f}) {
-        float y = x == 0 ? 58 : 40;
+        float y = x == 0 ? 49 : 31;
         Piece(layers, "Jewel", {x, y}, {16, 16}, Image::Shape::Circle, jewel, jewel);
         Piece(layers, "Gem", {x, -38}, {x == 0 ? 18.f : 13.f, x == 0 ? 18.f : 13.f}, Image::Shape::Circle, gem, gem);
     }

@@ -27,7 +27,6 @@ TEST(Celebration, ABurstThrowsItsSparksOutAndFadesEachTimeItIsSwitchedOn) {
         EXPECT_GT(reach, 40.f) << "the sparks fly out";
         run.StepSeconds(BurstEffect::kTime);
         for (Image* spark : burst->Sparks()) EXPECT_FLOAT_EQ(spark->Alpha(), 0);
-        EXPECT_FLOAT_EQ(burst->Flash()->Alpha(), 0);
         burst->gameObject()->SetActive(false);
     }
 }
