@@ -198,6 +198,15 @@ TEST_F(ResultPanels, ALevelUpRunListsTheNextLevelsSongsAndOpensTheDialogAfterThe
     EXPECT_EQ(Users().CurrentUser.Exp, 10);
     EXPECT_FALSE(again->GoldenBuzzEffect->ActiveSelf());
     EXPECT_EQ(Users().CurrentUser.SongRecords[0], (IUser::SongRecord{"227", 3, 120})) << "the best is kept";
+    // A suggestion's play button starts a run of it.
+    std::vector<OverPanelSongRow*> suggestions;
+    again->ScrollViewContainer->GetComponentsInChildren(suggestions);
+    ASSERT_FALSE(suggestions.empty());
+    run->Tap(suggestions.back()->PlayButton->gameObject());
+    EXPECT_EQ(Playfield::SONGID, again->SuggestedSongs().back()->SongID);
+    EXPECT_EQ(Users().CurrentUser.LastSongID, Playfield::SONGID);
+    EXPECT_TRUE(Fading());
+    EXPECT_EQ(Recorded("play_song"), 1);
 
     // A paid song suggests the paid songs after it.
     auto paid = GMath::AllUnlockedPaidSongs();
@@ -321,6 +330,20 @@ TEST_F(ResultPanels, TheNextChallengeSongDependsOnTheBest) {
         EXPECT_EQ(Playfield::GAMEMODE, GameMode::BeginnerMode);
         EXPECT_TRUE(Fading());
     }
+    EXPECT_EQ(Recorded("play_beginner_challenge"), 2);
+
+    // A drawn song the catalogue lacks keeps the panel, with a notice.
+    std::vector<std::string> kept = data->BeginnerSongs;
+    data->BeginnerSongs = {"No Such Song"};
+    auto* missing = Open<ChallengeOverPanel>(result_panels::kChallengeOverPanel, GameMode::BeginnerMode,
+                                             kSceneChallengeMode);
+    missing->Setup(GameMode::BeginnerMode, "241", 2, false);
+    missing->OnNextClick();
+    data->BeginnerSongs = kept;
+    EXPECT_EQ(Playfield::SONGID, "227");
+    EXPECT_FALSE(Fading());
+    run->Step();
+    EXPECT_NE(run->world().FindObjectOfType<UINativePopupNotifier>(), nullptr);
     EXPECT_EQ(Recorded("play_beginner_challenge"), 2);
 
     auto* master = Open<ChallengeOverPanel>(result_panels::kChallengeOverPanel, GameMode::MasterMode,

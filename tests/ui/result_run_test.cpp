@@ -1,7 +1,7 @@
 // keyfall itself, headless: an autoplayed run of Canon that misses after 60
 // tiles ends on its result panel, and the player record in the data folder
 // then holds the song's score and level and the run's experience, with the
-// analytics events of the run.
+// analytics events of the run; a battle leaves the event of its outcome.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -85,5 +85,17 @@ TEST(ResultRun, CanonEndsOnItsResultPanelAndTheRecordKeepsTheRun) {
     EXPECT_EQ(later.Exp, int(std::floor(second["exp"].get<double>())));
     ASSERT_EQ(later.SongRecords.size(), 1u);
     EXPECT_EQ(later.SongRecords[0].Sc, std::max(first["score"].get<int>(), second["score"].get<int>()));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(ResultRun, ABattleLeavesTheEventOfItsOutcome) {
+    auto dir = std::filesystem::temp_directory_path() / ("kf-battle-run-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    nlohmann::json battle = RunKeyfall("--headless --data-dir " + dir.string() + " --autoplay --mode battle --miss-after 24");
+    ASSERT_TRUE(battle.is_object());
+    EXPECT_EQ(battle["panel"], "result");
+    bool won = battle["won"].get<bool>();
+    EXPECT_EQ(EventsIn(dir), std::vector<std::string>{won ? "win_battle" : "lose_battle"});
     std::filesystem::remove_all(dir);
 }
