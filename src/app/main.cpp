@@ -395,10 +395,13 @@ int RunAutoplay(kf::HeadlessRunner& runner, const Options& o) {
         if (auto* mode = dynamic_cast<kf::Playfield_PlayMode*>(board)) revived = mode->rebornCount;
         if (auto* player = engine.world().FindObjectOfType<kf::Autoplayer>()) tiles = player->SoundTilesPlayed();
         sawResting |= board->CurrentState == kf::GameState::Resting;
-        // The end flow has its time once no dialog holds it (a revive
-        // dialog may yet give the run back).
+        // The end flow has its time once the result panel is up, its
+        // animation no longer holds the input and no dialog is open (a
+        // revive dialog may yet give the run back).
         if (board->CurrentState == kf::GameState::Over) missed = true;
-        if (board->CurrentState != kf::GameState::Over || AnyPopupOpen(engine.world()))
+        bool settled = board->CurrentState == kf::GameState::Over && board->LastPanel == kf::RunPanel::Result &&
+                       engine.events().Enabled() && !AnyPopupOpen(engine.world());
+        if (!settled)
             overAt = -1;
         else if (overAt < 0)
             overAt = engine.time().time();

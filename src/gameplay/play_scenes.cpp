@@ -43,6 +43,8 @@ PlayScene BuildPlayScene(World& world, const std::string& sceneName, const Board
     AssignBoardModels(*board);
 
     scene.effects = GameEffect::Create(world, scene.root);
+    board->ResultPanels = scene.root->CreateChild("ResultPanels");
+    Stretch(board->ResultPanels);
     board->PlayfieldPopups = scene.popups =
         PopupContainer::Create<PlayfieldPopupContainer>(scene.root, "PlayfieldPopupContainer");
     board->GameOverPopups = scene.overPopups =

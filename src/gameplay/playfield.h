@@ -131,6 +131,8 @@ public:
     // after it (the level-up dialog, the listening panel).
     PlayfieldPopupContainer* PlayfieldPopups = nullptr;
     GameOverPopupContainer* GameOverPopups = nullptr;
+    // Where the end-of-run panel goes: over the effects, under the dialogs.
+    GameObject* ResultPanels = nullptr;
     RunPanel LastPanel = RunPanel::None;
 
     float SpeedScale() const { return ScrollDownSpeedScale; }

@@ -249,8 +249,23 @@ void Playfield_BattleMode::OpenResultPanel(bool won) {
     for (const OLUserPtr& user : OLUsers)
         standings += fmt::format("{}{} {} ({})", standings.empty() ? "" : ", ", user->OLName, user->Score,
                                  OLUserStateName(user->CurrentState));
-    log::Info("BATTLE: {} ({}); back to the menu until the result panels exist", won ? "Won" : "Lost", standings);
-    NFader::DoFade_GameUIScene();
+    log::Info("BATTLE: {} ({})", won ? "Won" : "Lost", standings);
+    bool shown = false;
+    if (won) {
+        if (auto* panel = ShowResultPanelOf<IBattleWinOverPanel>(*this, WinPanel)) {
+            panel->SetupWithUsers(OLUsers);
+            shown = true;
+        }
+    } else {
+        shown = ShowResultPanel(*this, LosePanel) != nullptr;
+    }
+    if (!shown) {
+        NFader::DoFade_GameUIScene();
+        return;
+    }
+    // The panels dim the board rather than cover it: its tiles go, the bar
+    // with everyone's score stays.
+    if (NodeContainer) NodeContainer->SetActive(false);
 }
 
 }  // namespace kf

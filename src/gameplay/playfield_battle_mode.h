@@ -5,6 +5,7 @@
 #pragma once
 
 #include "gameplay/playfield.h"
+#include "gameplay/result_panels.h"
 #include "progress/ol_user.h"
 
 namespace kf {
@@ -21,6 +22,9 @@ public:
     bool WillMeWin = false;
     OLUserPtr Me;
     NMultiLanguageUIText* GoText = nullptr;
+    // The result panels' templates, on the scene's panel layer.
+    std::string LosePanel = result_panels::kBattleLoseOverPanel;
+    std::string WinPanel = result_panels::kBattleWinOverPanel;
 
     // Keys of the board's routine groups.
     static constexpr int kOpponentTimeline = 1;
@@ -52,9 +56,8 @@ public:
     void ForceGameOver();
     void WinPanelFlow();
 
-    // The win and lose panels arrive with the end-of-run panels; until then
-    // the battle goes back to the menu. This is the one place they are to be
-    // opened from.
+    // The win panel with every participant, or the lose panel; without
+    // them (no templates) the battle goes back to the menu.
     virtual void OpenResultPanel(bool won);
 
     // One step of an opponent's score routine: about `pace` times the tiles

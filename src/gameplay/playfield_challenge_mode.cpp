@@ -133,8 +133,11 @@ SongTable::RowPtr Playfield_ChallengeMode::NextChallengeSong(GameMode mode) {
 }
 
 void Playfield_ChallengeMode::OpenResultPanel(GameMode mode, const std::string& songID, double tps, bool newBest) {
-    log::Info("CHALLENGE: Run over (song {}, {:.3f} tiles per second{}); back to the menu until the result panel exists",
-              songID, tps, newBest ? ", a new best" : "");
+    log::Info("CHALLENGE: Run over (song {}, {:.3f} tiles per second{})", songID, tps, newBest ? ", a new best" : "");
+    if (auto* panel = ShowResultPanelOf<IChallengeOverPanel>(*this, ChallengeGameOverPanel)) {
+        panel->Setup(mode, songID, tps, newBest);
+        return;
+    }
     NFader::DoFade_GameUIScene();
 }
 

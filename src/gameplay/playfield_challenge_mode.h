@@ -7,12 +7,15 @@
 #include <string>
 
 #include "gameplay/playfield.h"
+#include "gameplay/result_panels.h"
 #include "progress/song_table.h"
 
 namespace kf {
 
 class Playfield_ChallengeMode : public Playfield {
 public:
+    // The result panel's template, on the scene's panel layer.
+    std::string ChallengeGameOverPanel = result_panels::kChallengeOverPanel;
     // The run's result once it is recorded (0.1 s after the end flow starts).
     bool HasResult = false;
     double ResultTPS = 0;
@@ -45,9 +48,8 @@ public:
     // for another mode or a song the catalogue lacks.
     static SongTable::RowPtr NextChallengeSong(GameMode mode);
 
-    // The challenge result panel arrives with the end-of-run panels; until
-    // then the run, its result recorded, goes back to the menu. This is the
-    // one place that panel is to be opened from.
+    // The challenge result panel; without one (no template) the run, its
+    // result recorded, goes back to the menu.
     virtual void OpenResultPanel(GameMode mode, const std::string& songID, double tps, bool newBest);
 };
 

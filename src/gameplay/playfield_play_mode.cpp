@@ -13,8 +13,8 @@
 #include "gameplay/piano_tiles.h"
 #include "gameplay/play_popups.h"
 #include "gameplay/process_bar.h"
+#include "gameplay/song_test_flags.h"
 #include "constants/constant.h"
-#include "progress/user_data_manager.h"
 #include "sound/sound_manager.h"
 #include "dressing/background_animator.h"
 
@@ -158,14 +158,11 @@ void Playfield_PlayMode::OpenRevivePanel(const ReviveFigures& figures) {
 }
 
 void Playfield_PlayMode::OpenResultPanel(const std::string& songID, int level, int score, int exp) {
-    log::Info("PLAY_MODE: Run over (song {}, level {}, score {}, exp {}); back to the menu until the result panel exists",
-              songID, level, score, exp);
-    UserDataManager* users = UserDataManager::Instance();
-    if (users && users->UserChangeExp(exp) && GameOverPopups)
-        if (PopupController* levelUp = GameOverPopups->ShowLevelUpBonusPanel()) {
-            levelUp->OnDismissAction.push_back([] { NFader::DoFade_GameUIScene(); });
-            return;
-        }
+    log::Info("PLAY_MODE: Run over (song {}, level {}, score {}, exp {})", songID, level, score, exp);
+    if (auto* panel = ShowResultPanelOf<IOverPanel>(*this, GameOverPanel)) {
+        panel->DoFlow(songID, level, score, exp);
+        return;
+    }
     NFader::DoFade_GameUIScene();
 }
 
@@ -214,7 +211,8 @@ void Playfield_PlayMode::Reborn() {
 }
 
 void Playfield_PlayMode::JumpToNextSceneWhenOver() {
-    if (SONG_TEST_TOOL_SHOWED) {
+    // A run started from the song test tool goes back to its list.
+    if (TPlaylistMenuFlags::SHOWED) {
         NFader::DoFade_TPlaylistScene();
         return;
     }

@@ -7,20 +7,18 @@
 
 #include "gameplay/play_popups.h"
 #include "gameplay/playfield.h"
+#include "gameplay/result_panels.h"
 
 namespace kf {
 
 class Playfield_PlayMode : public Playfield {
 public:
-    // Set once the song test tool's list has been shown in this process
-    // (the tool names it TPlaylistMenu::SHOWED): from then on the end of a
-    // run goes back to the tool instead of the result panel.
-    static inline bool SONG_TEST_TOOL_SHOWED = false;
-
     int rebornCount = 0;
     float LastFinishedPeriod = -1;
     // The revive dialog's template, in the scene's PlayfieldPopups.
     std::string RevivePanel = play_popups::kRevivePanel;
+    // The result panel's template, on the scene's panel layer.
+    std::string GameOverPanel = result_panels::kOverPanel;
 
     void Awake() override;
     void UIWaitToStart() override;
@@ -53,9 +51,8 @@ public:
     // Opens the revive dialog over the board; without one (no template)
     // the run goes on to its end.
     virtual void OpenRevivePanel(const ReviveFigures& figures);
-    // The result panel arrives with its own screen. Until then the run's end
-    // takes only the panel's last step: the experience is recorded and, when
-    // the level rises, the level-up dialog opens; then back to the menu.
+    // The result panel, which records the run; without one (no template)
+    // nothing is recorded and the run goes back to the menu.
     virtual void OpenResultPanel(const std::string& songID, int level, int score, int exp);
 
 private:

@@ -17,6 +17,7 @@
 #include "flow/singleton.h"
 #include "gameplay/play_popups.h"
 #include "gameplay/playfield_play_mode.h"
+#include "gameplay/song_test_flags.h"
 #include "progress/song_table.h"
 #include "song/song.h"
 #include "tools/t_play_panel.h"
@@ -26,8 +27,8 @@ namespace kf {
 class TPlaylistMenu : public SingletonMono<TPlaylistMenu> {
 public:
     // False until the tool has been shown once in this process; the end of a
-    // play-mode run reads it, so it lives with the play mode.
-    static inline bool& SHOWED = Playfield_PlayMode::SONG_TEST_TOOL_SHOWED;
+    // play-mode run reads it, so it lives below, with the board.
+    static inline bool& SHOWED = TPlaylistMenuFlags::SHOWED;
     // The list's vertical position, 0 bottom to 1 top, kept while a run is
     // played from the tool.
     static inline float CURRENT_SCROLL_INDEX = 1;

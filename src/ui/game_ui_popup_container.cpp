@@ -1,6 +1,9 @@
 #include "ui/game_ui_popup_container.h"
 
 #include "engine/prefab.h"
+#include "ui/battle_over_panels.h"
+#include "ui/challenge_over_panel.h"
+#include "ui/over_panel.h"
 #include "ui/play_dialogs.h"
 #include "ui/song_player_panel.h"
 
@@ -18,6 +21,11 @@ void RegisterPopupTemplates() {
     Prefabs::Register(play_popups::kRevivePanel, &GameUIRevive::BuildTemplate);
     Prefabs::Register(play_popups::kLevelUpBonusPanel, &GameUILevelUpBonus::BuildTemplate);
     Prefabs::Register(play_popups::kPlayerPanel, &SongPlayerPanel::BuildTemplate);
+    Prefabs::Register(result_panels::kOverPanel, &OverPanel::BuildTemplate);
+    Prefabs::Register(OverPanelSongRow::kTemplate, &OverPanelSongRow::BuildTemplate);
+    Prefabs::Register(result_panels::kChallengeOverPanel, &ChallengeOverPanel::BuildTemplate);
+    Prefabs::Register(result_panels::kBattleWinOverPanel, &BattleWinOverPanel::BuildTemplate);
+    Prefabs::Register(result_panels::kBattleLoseOverPanel, &BattleLoseOverPanel::BuildTemplate);
 }
 
 }  // namespace kf

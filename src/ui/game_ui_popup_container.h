@@ -32,7 +32,7 @@ public:
 };
 
 // Registers the templates of the dialogs this layer draws: the revive and
-// level-up dialogs and the listening panel.
+// level-up dialogs, the listening panel, and the end-of-run panels.
 void RegisterPopupTemplates();
 
 }  // namespace kf

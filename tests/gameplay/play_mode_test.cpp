@@ -5,6 +5,7 @@
 #include "board_fixture.h"
 #include "gameplay/autoplayer.h"
 #include "gameplay/playfield_play_mode.h"
+#include "gameplay/song_test_flags.h"
 #include "progress/user_data_manager.h"
 
 using namespace kf;
@@ -170,7 +171,9 @@ TEST_F(PlayModeTest, FinishingAParagraphBeforeTheFirstMarkerLightsNoMark) {
 // On its own (no dialogs' layer to draw a revive or a level-up dialog) a run
 // that could be revived goes on to its end, and the end records the run's
 // experience before going back to the menu.
-TEST_F(PlayModeTest, WithoutTheDialogsARevivableRunEndsAndItsExperienceIsRecorded) {
+// The result panel is what records a run; a board without the ui's
+// templates still ends its run and goes back to the menu.
+TEST_F(PlayModeTest, WithoutTheDialogsAndPanelsARevivableRunEndsAndGoesBackToTheMenu) {
     OpenPlayMode(Sheet({{1, "C-4[K],D-4[K],E-4[K],F-4[K],G-4[K],A-4[K],B-4[K],C-5[K]"},
                         {1, "C-5[K],B-4[K],A-4[K],G-4[K],F-4[K],E-4[K],D-4[K],C-4[K]"}}));
     UserDataManager* users = UserDataManager::Instance();
@@ -180,15 +183,26 @@ TEST_F(PlayModeTest, WithoutTheDialogsARevivableRunEndsAndItsExperienceIsRecorde
     auto* player = run->world().Create("Autoplayer")->AddComponent<Autoplayer>();
     player->missAfter = 14;
     Ref<Playfield_PlayMode> live(mode);
-    float exp = 0;
-    for (int n = 0; n < 120 * 30 && live; ++n) {
-        run->Step();
-        if (live) exp = live->UserExp;
-    }
+    for (int n = 0; n < 120 * 30 && live; ++n) run->Step();
     ASSERT_FALSE(live) << "the run left the board";
     EXPECT_EQ(run->world().ActiveScene(), kSceneMenu);
     EXPECT_TRUE(run->log().Has(LogLevel::Warning, "PLAY_MODE: No revive dialog to offer, the run ends"));
-    ASSERT_GE(exp, 4.f) << "enough for level 2";
-    EXPECT_EQ(users->CurrentUser.Level, 2) << "the run's experience raised the level";
-    EXPECT_EQ(users->CurrentUser.Exp, 0) << "the surplus of a level-up is dropped";
+    EXPECT_TRUE(run->log().Has(LogLevel::Warning, "[Playfield] No result panel \"Panels/OverPanel\" to show"));
+    EXPECT_EQ(users->CurrentUser.Level, 1);
+    EXPECT_TRUE(users->CurrentUser.SongRecords.empty());
+}
+
+// A run started from the song test tool goes back to the tool's list.
+TEST_F(PlayModeTest, OnceTheSongTestToolHasBeenShownARunGoesBackToIt) {
+    OpenPlayMode(kEight);
+    run->world().RegisterScene(kSceneSongTest, [](World& w) { w.Create("TPlaylistMenu"); });
+    TPlaylistMenuFlags::SHOWED = true;
+    auto* player = run->world().Create("Autoplayer")->AddComponent<Autoplayer>();
+    player->missAfter = 5;
+    Ref<Playfield_PlayMode> live(mode);
+    for (int n = 0; n < 120 * 30 && live; ++n) run->Step();
+    TPlaylistMenuFlags::SHOWED = false;
+    ASSERT_FALSE(live);
+    EXPECT_EQ(run->world().ActiveScene(), kSceneSongTest);
+    EXPECT_FALSE(run->log().Contains("No result panel")) << "no result panel was asked for";
 }

@@ -16,6 +16,7 @@
 #include "sound/sound_manager.h"
 #include "support/audio_fixture.h"
 #include "ui/game_ui_intro.h"
+#include "ui/over_panel.h"
 #include "ui/play_dialogs.h"
 
 using namespace kf;
@@ -154,11 +155,11 @@ TEST_F(Dialogs, ARevivedRunGoesOnAndADeclinedOneEnds) {
         Ref<Playfield_PlayMode> board = dynamic_cast<Playfield_PlayMode*>(Playfield::Instance());
         ASSERT_TRUE(board);
 
-        // Read while the scene lives; it goes when the run is over.
+        // Read until the run is over and its result panel is up.
         bool offered = false, waitedForTheTap = false;
         int paragraphAtMiss = -1, marks = 0, tiles = 0, revived = 0;
         RunPanel panel = RunPanel::None;
-        for (int n = 0; n < 120 * 60 && board; ++n) {
+        for (int n = 0; n < 120 * 60 && board && board->LastPanel != RunPanel::Result; ++n) {
             run->Step();
             if (!board) break;
             if (auto* top = board->PlayfieldPopups->TopPopup(); top && !offered) {
@@ -177,8 +178,8 @@ TEST_F(Dialogs, ARevivedRunGoesOnAndADeclinedOneEnds) {
         ASSERT_TRUE(offered) << "a revive is offered";
         EXPECT_EQ(paragraphAtMiss, 2) << "the miss came in the second paragraph";
         EXPECT_EQ(marks, 2);
-        EXPECT_EQ(panel, RunPanel::Revive);
-        EXPECT_EQ(run->world().ActiveScene(), kSceneMenu) << "the run ended and went back to the menu";
+        EXPECT_EQ(panel, RunPanel::Result) << "the run ended on its result panel";
+        EXPECT_NE(run->world().FindObjectOfType<OverPanel>(), nullptr);
         if (accept) {
             EXPECT_TRUE(waitedForTheTap) << "the board waited for the next tap";
             EXPECT_EQ(revived, 1);

@@ -63,7 +63,7 @@ TEST(ReviveRun, KeyfallGoesOnAfterAnAcceptedReviveAndEndsAfterADeclinedOne) {
     nlohmann::json accepted = RunKeyfall(common + " --revive accept");
     ASSERT_TRUE(accepted.is_object());
     EXPECT_EQ(accepted["revived"], 1);
-    EXPECT_EQ(accepted["panel"], "revive");
+    EXPECT_EQ(accepted["panel"], "result") << "the second miss may not be revived";
     EXPECT_EQ(accepted["tiles"], 22) << "eleven tiles, the revive, eleven more";
     EXPECT_EQ(accepted["paragraphStt"], 3) << "it went on into the third paragraph";
     EXPECT_EQ(accepted["missed"], true);
@@ -72,7 +72,7 @@ TEST(ReviveRun, KeyfallGoesOnAfterAnAcceptedReviveAndEndsAfterADeclinedOne) {
     nlohmann::json declined = RunKeyfall(common + " --revive decline");
     ASSERT_TRUE(declined.is_object());
     EXPECT_EQ(declined["revived"], 0);
-    EXPECT_EQ(declined["panel"], "revive") << "offered all the same";
+    EXPECT_EQ(declined["panel"], "result");
     EXPECT_EQ(declined["tiles"], 11);
     EXPECT_EQ(declined["paragraphStt"], 2) << "the miss came in the second paragraph";
 
