@@ -1,7 +1,10 @@
 #include "ui/game_ui_popup_container.h"
 
 #include "engine/prefab.h"
+#include "ui/game_ui_music_item.h"
+#include "ui/game_ui_ol_room.h"
 #include "ui/play_dialogs.h"
+#include "ui/shop_frames.h"
 #include "ui/song_player_panel.h"
 
 namespace kf {
@@ -18,6 +21,9 @@ void RegisterPopupTemplates() {
     Prefabs::Register(play_popups::kRevivePanel, &GameUIRevive::BuildTemplate);
     Prefabs::Register(play_popups::kLevelUpBonusPanel, &GameUILevelUpBonus::BuildTemplate);
     Prefabs::Register(play_popups::kPlayerPanel, &SongPlayerPanel::BuildTemplate);
+    Prefabs::Register("Popups/OLRoomPanel", &GameUIOLRoom::BuildTemplate);
+    Prefabs::Register("Popups/ShopDiamondPanel", &GameUIShopDiamondFrame::BuildTemplate);
+    Prefabs::Register(GameUIMusicItem::kTemplate, &GameUIMusicItem::BuildTemplate);
 }
 
 }  // namespace kf
