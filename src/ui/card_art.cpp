@@ -154,16 +154,26 @@ void Waveform(const Painter& p, const Spec& spec) {
     }
 }
 
+// Mixes towards black: the opaque colours of shapes that must cover each
+// other without showing a seam.
+Color Deeper(Color c, float k) { return {c.r * (1 - k), c.g * (1 - k), c.b * (1 - k), 1}; }
+
 void Sunset(const Painter& p, const Spec& spec) {
-    Image* sun = p.Disc(0, 0.02f, 0.56f, Color::Rgba8(255, 236, 170));
+    Image* sun = p.Disc(0, 0.08f, 0.54f, Color::Rgba8(255, 240, 190));
     sun->gradient = true;
-    sun->gradientBottom = Color::Rgba8(255, 120, 120, 230);
-    // Bands of the sea across the sun's lower half.
+    sun->gradientBottom = Color::Rgba8(255, 130, 130);
+    // The sea hides the sun's lower part: a band with the square's own
+    // rounded corners at the bottom, its top squared off by a second band.
+    Color sea = Deeper(spec.bottom, 0.35f);
+    Image* deep = p.Block(0, -0.27f, 1, 0.46f, sea, 0.17f);
+    deep->gradient = true;
+    deep->gradientBottom = Deeper(spec.bottom, 0.6f);
+    p.Block(0, -0.16f, 1, 0.24f, sea);
+    // The sun's road on the water.
     for (int i = 0; i < 4; ++i) {
-        float y = -0.08f - 0.07f * float(i);
-        p.Block(0, y, 0.9f, 0.03f + 0.01f * float(i), Ink(0.18f + 0.05f * float(i)), 0.01f);
+        float y = -0.1f - 0.075f * float(i), w = 0.46f - 0.09f * float(i);
+        p.Bar(0, y, w, 0.022f, Color::Rgba8(255, 210, 170).WithAlpha(0.75f - 0.15f * float(i)));
     }
-    p.Block(0, -0.34f, 0.9f, 0.16f, Ink(0.28f));
 }
 
 void Record(const Painter& p, const Spec& spec) {
@@ -231,12 +241,13 @@ void Glyph(const Painter& p, const Spec& spec) {
 void Snowfall(const Painter& p, const Spec& spec, std::string_view name) {
     Scatter r{Seed(name)};
     for (int i = 0; i < 22; ++i) {
-        float x = -0.4f + 0.8f * r.Next(), y = -0.3f + 0.7f * r.Next();
+        float x = -0.4f + 0.8f * r.Next(), y = -0.28f + 0.68f * r.Next();
         p.Disc(x, y, 0.02f + 0.035f * r.Next(), White(0.5f + 0.4f * r.Next()));
     }
-    // Snow settled along the bottom.
-    p.Disc(-0.25f, -0.72f, 0.9f, White(0.85f));
-    p.Disc(0.3f, -0.78f, 1.0f, White(0.75f));
+    // Snow settled along the bottom, in drifts that keep off the corners.
+    p.Disc(0, -0.98f, 1.34f, White(0.9f));
+    p.Disc(-0.2f, -0.66f, 0.5f, White(0.9f));
+    p.Disc(0.22f, -0.7f, 0.52f, White(0.82f));
 }
 
 void Rain(const Painter& p, const Spec& spec, std::string_view name) {
@@ -337,6 +348,15 @@ bool Draw(GameObject* host, std::string_view picture) {
         bool high = spec->motif == Motif::NightSky || spec->motif == Motif::Faded;
         float y = low ? 0.2f : high ? 0.12f : 0.f;
         float emblem = spec->motif == Motif::Ripples || high ? 0.3f : 0.24f;
+        // Over a busy motif the emblem gets a disc of its own to read on.
+        bool busy = spec->motif == Motif::Waveform || spec->motif == Motif::Equaliser ||
+                    spec->motif == Motif::Halftone || spec->motif == Motif::Beams || spec->motif == Motif::Orbit ||
+                    spec->motif == Motif::Spectrum;
+        if (busy) {
+            Image* badge = p.Disc(0, y, emblem * 1.75f, Deeper(spec->bottom, 0.25f));
+            badge->gradient = true;
+            badge->gradientBottom = Deeper(spec->bottom, 0.45f);
+        }
         p.Glyph(spec->icon, 0, y, emblem, Color::White().WithAlpha(0.95f));
     }
     if (spec->numbered) {
@@ -429,6 +449,11 @@ void ShowStarPicture(GameObject* star, std::string_view picture) {
         PaintCrown(shape, lit);
     else
         glyph->GetComponent<Label>()->color = lit ? kGold : kDarkStar;
+}
+
+std::string StarShown(const GameObject* star) {
+    auto* view = star ? star->GetComponent<StarView>() : nullptr;
+    return view ? view->shown : std::string();
 }
 
 Image* BackCardDefault(GameObject* o) {

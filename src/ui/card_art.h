@@ -43,5 +43,7 @@ inline constexpr const char* kCrownLight = "crown_light";
 inline constexpr const char* kCrownDark = "crown_dark";
 GameObject* MakeStarView(GameObject* parent, float scale = 1);
 void ShowStarPicture(GameObject* star, std::string_view picture);
+// The picture a star view shows.
+std::string StarShown(const GameObject* star);
 
 }  // namespace kf::card_art

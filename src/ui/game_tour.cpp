@@ -220,6 +220,10 @@ std::vector<GameTour::Entry> GameTour::BuiltIn() {
         t.StopPlaying();
     });
     add("battle", [](GameTour& t) {
+        // The battle's card is below the challenges: the wheel brings it up.
+        if (GameObject* hall = t.Find("HallPanel")) t.runner().Wheel(t.runner().ScreenPointOf(hall), -6);
+        t.runner().StepSeconds(0.6);
+        t.Shot("hall_battle");
         t.PlayRuns(40);
         t.Tap("OLButton");
         t.WaitFor([&] {

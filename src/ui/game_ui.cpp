@@ -70,6 +70,7 @@ void GameUI::Awake() {
 }
 
 void GameUI::Start() {
+    LayoutPanels();
     if (auto* sound = SoundManager::Instance()) sound->PlayBGMusic_Home();
     OnTabClick(LastSessionIndex);
     if (ThePopupContainer && !ThePopupContainer->HasAnyPopup()) CheckPopupWhenTabClick(LastSessionIndex);

@@ -31,7 +31,7 @@ constexpr Color kPaperBottom = Color::Rgba8(238, 234, 252);
 constexpr Color kPaperInk = Color::Rgba8(30, 24, 54);
 constexpr Color kPaperSoft = Color::Rgba8(104, 98, 134);
 constexpr Color kLocked = Color::Rgba8(120, 116, 140);
-constexpr Vec2 kCard{600, 244};
+constexpr Vec2 kCard{600, 262};
 constexpr float kMedal = 116;
 
 struct MedalLook {
@@ -59,7 +59,7 @@ void ShowMedal(GameObject* medal, const std::string& picture, const MedalLook& o
 }
 
 GameObject* Medal(GameObject* card) {
-    GameObject* medal = Place(card, "Medal", {-kCard.x / 2 + 26 + kMedal / 2, 10}, {kMedal, kMedal});
+    GameObject* medal = Place(card, "Medal", {-kCard.x / 2 + 26 + kMedal / 2, 0}, {kMedal, kMedal});
     Gradient(medal, Image::Shape::Circle, kLocked, kLocked)->raycastTarget = false;
     GameObject* ring = Place(medal, "Ring", {0, 0}, {kMedal - 18, kMedal - 18});
     Shape(ring, Image::Shape::Circle, Color::White().WithAlpha(0.3f))->raycastTarget = false;
@@ -101,7 +101,7 @@ GameObject* Card(GameObject* content, const char* name, const char* titleKey) {
     card->SetAnchors({0.5f, 1}, {0.5f, 1});
     card->SetSizeDelta(kCard);
     Gradient(card, Image::Shape::RoundedRect, kPaperTop, kPaperBottom, kCardRadius)->raycastTarget = false;
-    Line(Column(card, "Title", 82, 44), 32, kPaperInk, Label::Font::Bold);
+    Line(Column(card, "Title", 92, 44), 32, kPaperInk, Label::Font::Bold);
     Localised(card->FindChild("Title")->GetComponent<Label>(), titleKey);
     return card;
 }
@@ -110,10 +110,10 @@ GameObject* Card(GameObject* content, const char* name, const char* titleKey) {
 // warning naming the level to reach.
 Button* Action(GameObject* card, const char* name, const char* icon, const char* key, std::function<void()> onClick,
                NMultiLanguageUIText** warning) {
-    Button* button = AccentPill(card, name, {kCard.x / 2 - 24 - 90, -kCard.y / 2 + 24 + 36}, {180, 72}, icon, key,
+    Button* button = AccentPill(card, name, {kCard.x / 2 - 24 - 90, -kCard.y / 2 + 22 + 34}, {180, 68}, icon, key,
                                 std::move(onClick));
-    GameObject* lock = Place(card, (std::string(name) + "Warning").c_str(), {kCard.x / 2 - 24 - 120, -kCard.y / 2 + 60},
-                             {240, 64});
+    GameObject* lock = Place(card, (std::string(name) + "Warning").c_str(), {kCard.x / 2 - 24 - 120, -kCard.y / 2 + 54},
+                             {240, 60});
     Shape(lock, Image::Shape::RoundedRect, Color::Rgba8(30, 24, 54, 18), 32)->raycastTarget = false;
     Icon(Place(lock, "Lock", {-96, 0}, {40, 40}), "lock", 22, kPaperSoft);
     Label* text = Line(Place(lock, "Text", {18, 0}, {186, 52}), 22, kPaperSoft, Label::Font::Bold, Label::Align::Center);
@@ -125,11 +125,11 @@ ChallengeParts ChallengeCard(GameObject* content, const char* name, const char* 
     ChallengeParts parts{};
     GameObject* card = Card(content, name, titleKey);
     parts.medal = Medal(card);
-    parts.world = Localised(Line(Column(card, "WorldText", 40, 34), 23, kPaperSoft), "hall_world_best");
-    parts.yours = Localised(Line(Column(card, "YourText", 6, 34), 23, kPaperSoft), "hall_your_best");
+    parts.world = Localised(Line(Column(card, "WorldText", 14, 34), 23, kPaperSoft), "hall_world_best");
+    parts.yours = Localised(Line(Column(card, "YourText", -20, 34), 23, kPaperSoft), "hall_your_best");
 
     // Players now: a green dot, the count, and what it counts.
-    GameObject* players = Column(card, "Players", -60, 36);
+    GameObject* players = Column(card, "Players", 54, 32);
     GameObject* dot = players->CreateChild("Dot");
     dot->SetAnchors({0, 0.5f}, {0, 0.5f});
     dot->SetAnchoredPosition({7, 0});
@@ -208,7 +208,7 @@ GameUIHall* GameUIHall::Create(GameObject* area) {
 
     GameObject* battle = Card(content, "BattleCard", "hall_battle");
     hall->BattleMedal = Medal(battle);
-    Label* tips = Text(Column(battle, "OLTips", 14, 78), 23, kPaperSoft);
+    Label* tips = Text(Column(battle, "OLTips", 20, 76), 23, kPaperSoft);
     tips->align = Label::Align::TopLeft;
     hall->OLTips = Localised(tips, "hall_battle_tips", {"", ""});
     hall->OLButton = Action(battle, "OLButton", "bolt", "hall_battle_go", call(&GameUIHall::OnOLBattleClick), &hall->OLWanring);

@@ -201,6 +201,8 @@ void GameUIMusic::UpdateScrollView() {
     if (!ScrollView) return;
     // The position to come back to, read before the new rows move the list.
     float position = StoredPosition(LastSessionIndex);
+    // The list's height first: the position is a share of what it scrolls.
+    if (auto* fit = ScrollView->gameObject()->GetComponent<FitArea>()) fit->Apply();
     ScrollView->SetRowCount(int(targetSongs.size()));
     ScrollRect->SetVerticalNormalizedPosition(position);
     ScrollView->Refresh();

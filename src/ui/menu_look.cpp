@@ -73,6 +73,9 @@ Button* RoundIconButton(GameObject* parent, const char* name, Vec2 at, float dia
     Button* button = popup_look::RoundButton(parent, name, at, diameter, icon, primary ? kAccentTop : kGlassStrong,
                                              Color::White(), std::move(onClick));
     GameObject* o = button->gameObject();
+    // Small buttons carry a larger icon for their size, to read as well.
+    if (diameter < 60)
+        if (GameObject* glyph = o->FindChild("Icon")) glyph->GetComponent<Label>()->fontSize = diameter * 0.5f;
     if (primary) {
         Image* fill = o->GetComponent<Image>();
         fill->gradient = true;

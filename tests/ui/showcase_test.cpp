@@ -88,6 +88,8 @@ TEST(Showcase, TheListeningPanelOpensFromTheMenuOverTheDimmedScreen) {
     HeadlessRunner run(o);
     RegisterGameScenes(run.world());
     RegisterUIScenes(run.world());
+    GameUI::LastSessionIndex = 0;
+    UserDataManager::Instance()->CurrentUser.LastSongID = "227";
     run.LoadScene(kSceneMenu);
     run.Step();
     OffscreenCanvas canvas(540, 960, &run.engine().resources());
@@ -95,8 +97,7 @@ TEST(Showcase, TheListeningPanelOpensFromTheMenuOverTheDimmedScreen) {
     canvas.Render(run.world());
     Rgba8 cornerBefore = canvas.At(10, 10);
 
-    GameObject* listen = run.world().Find("ListenButton");
-    ASSERT_NE(listen, nullptr);
+    GameObject* listen = run.world().FindObjectOfType<GameUIHome>()->ListenButton->gameObject();
     run.Tap(listen);
     run.StepSeconds(20);
     auto* panel = run.world().FindObjectOfType<SongPlayerPanel>();
