@@ -23,6 +23,24 @@ if(TARGET keyfall AND KF_BUILD_TESTS)
     COMMAND sh -c "f=\"$1/fifo\"; rm -f \"$f\"; mkfifo \"$f\" && exec \"$0\" --headless --data-dir \"$1\" --autoplay --sheet \"$f\""
             $<TARGET_FILE:keyfall> "${kf_flag_data}")
   set_tests_properties(game_flags.sheet_fifo PROPERTIES TIMEOUT 20 WILL_FAIL TRUE)
+  # --screenshot alone keeps the named moments a run passes and its last frame.
+  add_test(NAME game_flags.screenshot_alone
+    COMMAND keyfall --headless --data-dir "${kf_flag_data}" --frames 420 --screenshot "${kf_flag_data}/shots")
+  set_tests_properties(game_flags.screenshot_alone PROPERTIES
+    PASS_REGULAR_EXPRESSION "scene \"GameUIScene\", 420 frames, .*, 3 screenshots in ")
+  # In a window (SDL's offscreen driver for a display) --until ends the run
+  # as it does headless.
+  add_test(NAME game_flags.window_until
+    COMMAND keyfall --data-dir "${kf_flag_data}" --autoplay --until seconds:1)
+  set_tests_properties(game_flags.window_until PROPERTIES TIMEOUT 60
+    ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0"
+    PASS_REGULAR_EXPRESSION "\{\"song\":\"227\",\"state\":\"Playing\",[^\n]*\"seconds\":1\\.[0-9]+,")
+  # The tour reaches every screen it knows by tapping, in Vietnamese here.
+  add_test(NAME game_flags.tour
+    COMMAND keyfall --headless --tour "${kf_flag_data}/tour" --lang vi)
+  set_tests_properties(game_flags.tour PROPERTIES TIMEOUT 120
+    PASS_REGULAR_EXPRESSION "\"screens\":\\[\"intro.png\",\"menu_home.png\",\"music_level.png\",.*\"hall.png\",.*\"run_play.png\",.*\"battle_room.png\",\"run_battle.png\",.*\"quit_dialog.png\"\\]"
+    FAIL_REGULAR_EXPRESSION "Gave up waiting")
   # The summary is JSON whatever the song's id holds.
   add_test(NAME game_flags.summary_is_json
     COMMAND keyfall --headless --data-dir "${kf_flag_data}" --autoplay --until seconds:1)

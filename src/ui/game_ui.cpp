@@ -122,13 +122,22 @@ void GameUI::OnTabClick(int index) {
         }
         panel->SetActive(show);
     }
-    if (shown == kMusic) MusicPanel->Refresh();
+    if (shown == kMusic)
+        MusicPanel->Refresh();
+    else
+        RequestScreenshot(shown == kHome ? "menu_home" : "hall");
     log::Info("{}", kTabLogs[shown]);
     LastSessionIndex = index;
     if (BottomTab) {
         BottomTab->currentIndex = index;
         BottomTab->Refresh();
     }
+}
+
+void GameUI::RequestScreenshot(const std::string& name) {
+    // Once the screen has settled: the scene's fade in, the panel's rise.
+    Engine::Get().tweens().Kill({this, kShotTimeline});
+    Timeline(kShotTimeline).AppendInterval(kShotDelay).AppendCallback([name] { Screenshots::Request(name); });
 }
 
 void GameUI::CheckPopupWhenTabClick(int index) {

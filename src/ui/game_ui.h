@@ -77,8 +77,13 @@ public:
     // The back key: closes the top popup, else goes back to home, else asks
     // whether to quit.
     void OnBack();
+    // A named moment for --screenshot (menu_home, music_level, hall...),
+    // taken once the screen has settled.
+    void RequestScreenshot(const std::string& name);
+    static constexpr float kShotDelay = 1.0f;
 
 private:
+    static constexpr int kShotTimeline = 1;
     // A popup of the container by template, or a line saying it is not
     // there yet.
     PopupController* ShowNamed(const std::string& templateName, const char* what);

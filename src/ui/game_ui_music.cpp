@@ -8,6 +8,7 @@
 #include "progress/lc_data_manager.h"
 #include "progress/user_data_manager.h"
 #include "services/firebase_manager.h"
+#include "ui/game_ui.h"
 #include "ui/game_ui_music_item.h"
 #include "ui/menu_look.h"
 
@@ -207,6 +208,9 @@ void GameUIMusic::UpdateScrollView() {
     ScrollRect->SetVerticalNormalizedPosition(position);
     ScrollView->Refresh();
     if (EmptyFavourites) EmptyFavourites->SetActive(LastSessionIndex == 2 && targetSongs.empty());
+    static constexpr const char* kShots[] = {"music_level", "music_selection", "music_favourites"};
+    if (GameUI* menu = GameUI::Instance(); menu && LastSessionIndex >= 0 && LastSessionIndex <= 2)
+        menu->RequestScreenshot(kShots[LastSessionIndex]);
 }
 
 }  // namespace kf
