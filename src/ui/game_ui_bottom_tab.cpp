@@ -34,7 +34,7 @@ GameUIBottomTab* GameUIBottomTab::Create(GameObject* parent) {
     content->SetAnchors({0.5f, 1}, {0.5f, 1});
     content->SetSizeDelta({640, kHeight});
     content->SetAnchoredPosition({0, -kHeight / 2});
-    content->AddComponent<IpadScaler>();
+    content->AddComponent<ScreenScaler>();
 
     for (int i = 0; i < kTabs; ++i) {
         float x = -320 + kTabWidth * (float(i) + 0.5f);

@@ -145,7 +145,7 @@ void GameUIHome::OnDestroy() {
 
 void GameUIHome::LateUpdate() {
     GameObject* area = gameObject();
-    float k = std::min(area->Size().y / kContentHeight, 1.f) * IpadScaler::TargetScaleBaseOn4S();
+    float k = std::min(area->Size().y / kContentHeight, 1.f) * ScreenFactor();
     k = std::min(k, 1.f);
     if (ScrollContent->LocalScale().x != k) ScrollContent->SetLocalScale(k);
 }

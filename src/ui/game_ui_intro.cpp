@@ -40,7 +40,7 @@ void GameUIIntro::BuildScene(World& world) {
     BackgroundAnimator::SetupRandomParticleBackground();
 
     GameObject* centre = Place(root, "Centre", {0, 60}, {640, 700});
-    centre->AddComponent<IpadScaler>();
+    centre->AddComponent<ScreenScaler>();
     // The mark: a glowing disc with a note, three falling tiles behind it.
     GameObject* mark = Place(centre, "Mark", {0, 150}, {250, 250});
     for (int i = 0; i < 3; ++i) {

@@ -100,7 +100,7 @@ GameUIMusic* GameUIMusic::Create(GameObject* area) {
     auto* fit = list->gameObject()->AddComponent<FitArea>();
     fit->top = kListTop;
     fit->width = kListWidth;
-    fit->scale = IpadScaler::TargetScaleBaseOn4S();
+    fit->followScreen = true;
     music->ScrollView = list;
     music->ScrollRect = list->scroll;
     Ref<GameUIMusic> ref(music);

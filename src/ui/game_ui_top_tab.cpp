@@ -67,7 +67,7 @@ GameUITopTab* GameUITopTab::Create(GameObject* parent) {
     content->SetAnchors({0.5f, 0}, {0.5f, 0});
     content->SetSizeDelta({640, kHeight});
     content->SetAnchoredPosition({0, kHeight / 2});
-    content->AddComponent<IpadScaler>();
+    content->AddComponent<ScreenScaler>();
 
     GameObject* badge = Place(content, "LevelBadge", {-258, 0}, {74, 74});
     Gradient(badge, Image::Shape::Circle, kAccentTop, kAccentBottom)->raycastTarget = false;

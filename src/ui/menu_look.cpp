@@ -1,9 +1,11 @@
 #include "ui/menu_look.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/engine.h"
 #include "engine/icons.h"
+#include "flow/ipad_scaler.h"
 #include "i18n/n_multi_language.h"
 
 namespace kf::menu_look {
@@ -85,7 +87,23 @@ Button* RoundIconButton(GameObject* parent, const char* name, Vec2 at, float dia
     return button;
 }
 
+float ScreenFactor() {
+    const Platform& p = Engine::Get().platform();
+    if (p.ScreenWidth() <= 0) return 1;
+    return std::clamp(IpadScaler::BaseRatioFromType(IpadScalerBaseRatioType::Iphone4S) * float(p.ScreenHeight()) /
+                          float(p.ScreenWidth()),
+                      0.f, 1.f);
+}
+
+void ScreenScaler::Apply() {
+    float k = ScreenFactor();
+    if (k == applied_) return;
+    applied_ = k;
+    gameObject()->SetLocalScale(k);
+}
+
 void FitArea::Apply() {
+    if (followScreen) scale = ScreenFactor();
     GameObject* o = gameObject();
     GameObject* parent = o->Parent();
     if (!parent || scale <= 0) return;

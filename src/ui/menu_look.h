@@ -66,6 +66,23 @@ Button* AccentPill(GameObject* parent, const char* name, Vec2 at, Vec2 size, con
 Button* RoundIconButton(GameObject* parent, const char* name, Vec2 at, float diameter, const char* icon,
                         bool primary, std::function<void()> onClick);
 
+// The wide-screen factor of IpadScaler (a phone's 2:3 shape as reference:
+// 1 on phones, below 1 on tablets), for the screen as it is now: a window
+// can be resized at any time.
+float ScreenFactor();
+
+// IpadScaler's scaling kept up to date: its object takes ScreenFactor()
+// whenever the screen changes size.
+class ScreenScaler : public Component {
+public:
+    void Start() override { Apply(); }
+    void LateUpdate() override { Apply(); }
+    void Apply();
+
+private:
+    float applied_ = -1;
+};
+
 // Keeps its object as wide as `width` (0: its parent's width) and as tall
 // as its parent between `top` and `bottom`, at `scale`: a scaled-down list
 // on a tablet still runs from the top of its area to the bottom. Follows the
@@ -76,6 +93,7 @@ public:
     float bottom = 0;
     float width = 0;
     float scale = 1;
+    bool followScreen = false;  // the scale is ScreenFactor()
     void Start() override { Apply(); }
     void LateUpdate() override { Apply(); }
     void Apply();

@@ -291,3 +291,42 @@ TEST_F(MenuFixture, EveryLocalisedTextOfTheLoadingSceneAndTheMenuHasBothLanguage
     NLANG::Instance()->SwitchLanguageTo(NLanguage::VN);
     EXPECT_EQ(Find("Caption", Menu().BottomTab->gameObject())->GetComponent<Label>()->text, "Trang chủ");
 }
+
+TEST_F(MenuFixture, AResizedScreenRefitsTheBarsAndPanelsAsATabletOrATallPhoneWouldHaveThem) {
+    OpenMenu();
+    TapTab(GameUI::kMusic);
+    GameUI& menu = Menu();
+    auto check = [&](int w, int h) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        run.engine().platform().SetScreen(w, h, 300);
+        run.Step(3);
+        const float k = std::clamp(2.f / 3.f * float(h) / float(w), 0.f, 1.f);
+        GameObject* topContent = menu.TopTab->gameObject()->FindChild("Content");
+        EXPECT_FLOAT_EQ(topContent->LocalScale().x, k);
+        EXPECT_FLOAT_EQ(menu.BottomTab->gameObject()->FindChild("Content")->LocalScale().x, k);
+        // The panels fill the screen between the two bars.
+        float canvas = run.world().CanvasSize().y;
+        Rect area = menu.PanelArea->LocalRect();
+        float top = menu.PanelArea->LocalPosition().y + area.yMax(), bottom = menu.PanelArea->LocalPosition().y + area.y;
+        EXPECT_NEAR(top, canvas / 2 - menu.TopTab->gameObject()->Size().y, 0.01);
+        EXPECT_NEAR(bottom, -canvas / 2 + menu.BottomTab->gameObject()->Size().y, 0.01);
+        // The list runs to the bottom of its area, scaled with the bars.
+        GameObject* list = menu.MusicPanel->ScrollView->gameObject();
+        EXPECT_FLOAT_EQ(list->LocalScale().x, k);
+        EXPECT_NEAR(list->Size().y * k, menu.PanelArea->Size().y - 98, 0.5);
+        EXPECT_GE(menu.MusicPanel->ScrollView->GeneratedCount(), 3);
+    };
+    check(1536, 2048);  // a tablet
+    check(1080, 2400);  // a tall phone
+    check(1080, 1920);
+
+    // A notch above and a home indicator below: the bars grow over them.
+    const float unit = 640.f / 1080.f;
+    run.engine().platform().SetSafeArea(Rect{0, 60, 1080, 1920 - 60 - 90});
+    run.Step(3);
+    EXPECT_NEAR(menu.TopTab->gameObject()->Size().y, GameUITopTab::kHeight + 90 * unit, 0.01);
+    EXPECT_NEAR(menu.BottomTab->gameObject()->Size().y, GameUIBottomTab::kHeight + 60 * unit, 0.01);
+    GameObject* content = menu.TopTab->gameObject()->FindChild("Content");
+    EXPECT_NEAR(content->Position().y + GameUITopTab::kHeight / 2, run.world().CanvasSize().y / 2 - 90 * unit, 0.01)
+        << "what the bar shows sits below the notch";
+}
