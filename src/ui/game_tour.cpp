@@ -140,7 +140,7 @@ std::vector<GameTour::Entry> GameTour::BuiltIn() {
 
     add("intro", [](GameTour& t) {
         t.runner().LoadScene(kSceneIntro);
-        t.runner().StepSeconds(1.1);
+        t.runner().StepSeconds(1.16);
         t.Shot("intro");
     });
     add("menu", [](GameTour& t) {

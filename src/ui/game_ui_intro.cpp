@@ -42,11 +42,12 @@ void GameUIIntro::BuildScene(World& world) {
     GameObject* centre = Place(root, "Centre", {0, 60}, {640, 700});
     centre->AddComponent<ScreenScaler>();
     // The mark: a glowing disc with a note, three falling tiles behind it.
-    GameObject* mark = Place(centre, "Mark", {0, 150}, {250, 250});
-    for (int i = 0; i < 3; ++i) {
-        float x = -96.f + 96.f * float(i), h = 150.f - 30.f * float(i % 2);
-        GameObject* tile = Place(mark, "Tile", {x, 20.f - 24.f * float(i % 2)}, {62, h});
-        Gradient(tile, Image::Shape::RoundedRect, Color::White().WithAlpha(0.16f), Color::White().WithAlpha(0.02f), 12)
+    GameObject* mark = Place(centre, "Mark", {0, 150}, {440, 260});
+    // Four columns of falling tiles behind the disc.
+    const float heights[] = {150, 104, 176, 120}, drops[] = {34, -44, 12, -26};
+    for (int i = 0; i < 4; ++i) {
+        GameObject* tile = Place(mark, "Tile", {-165.f + 110.f * float(i), drops[i]}, {86, heights[i]});
+        Gradient(tile, Image::Shape::RoundedRect, Color::White().WithAlpha(0.2f), Color::White().WithAlpha(0.02f), 14)
             ->raycastTarget = false;
     }
     GameObject* halo = Place(mark, "Halo", {0, 0}, {230, 230});

@@ -22,7 +22,7 @@ constexpr float kTabsHeight = 72;
 constexpr float kListTop = kTabsHeight + 26;
 constexpr float kListWidth = 604;
 constexpr const char* kTabKeys[] = {"music_tab_level", "music_tab_selection", "music_tab_favourites"};
-constexpr const char* kTabIcons[] = {"level-up", "star", "heart"};
+constexpr const char* kTabIcons[] = {"unlock", "star", "heart"};
 
 void Record(FirebaseAnalyticsEvent e) {
     if (FirebaseManager* analytics = FirebaseManager::Instance()) analytics->RecordEvent(e);
