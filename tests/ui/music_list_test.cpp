@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "gameplay/play_popups.h"
 #include "progress/gmath.h"
 #include "progress/lc_data_manager.h"
 #include "ui/game_ui_music_item.h"
@@ -240,4 +241,29 @@ TEST_F(MusicList, ListenOpensTheListeningPanelForTheCardsSong) {
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->SongNameLabel->text, "Frère Jacques");
     EXPECT_TRUE(run.log().Contains("User play song: Frère Jacques"));
+}
+
+TEST_F(MusicList, ACardShownOutsideTheMenuPlaysAndListensThroughTheScenesOwnContainer) {
+    // As the end-of-run panels show suggested songs: a card in a play scene.
+    Playfield::GAMEMODE = GameMode::PlayMode;
+    Playfield::SONGID = "227";
+    run.LoadScene(kScenePlayMode);
+    run.Step();
+    GameObject* panel = run.world().Create("Suggestions");
+    GameUIMusicItem* card = GameUIMusicItem::Create(panel, {560, GameUIMusicItem::kHeight});
+    card->SetupWithSongID("212", 3);
+    run.Step();
+    EXPECT_EQ(card->SongName->text, "Greensleeves");
+    EXPECT_EQ(card->TargetIndex, 3);
+    card->ListenButton->Click();
+    run.Step();
+    auto* over = run.world().FindObjectOfType<GameOverPopupContainer>();
+    ASSERT_NE(over, nullptr);
+    ASSERT_TRUE(over->HasAnyPopup());
+    EXPECT_EQ(over->TopPopup()->gameObject()->GetComponent<SongPlayerPanel>()->SongNameLabel->text, "Greensleeves");
+    over->TopPopup()->Dismiss();
+    run.Step();
+    card->PlayButton->Click();
+    EXPECT_EQ(Playfield::SONGID, "212");
+    EXPECT_EQ(User().LastSongID, "212");
 }
