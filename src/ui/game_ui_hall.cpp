@@ -173,7 +173,7 @@ GameUIHall* GameUIHall::Create(GameObject* area) {
     GameObject* panel = Fill(area, "HallPanel");
     auto* hall = panel->AddComponent<GameUIHall>();
     ScrollRect* scroll = ScrollRect::Create(panel->world(), panel, "ScrollView", {600, 600});
-    scroll->gameObject()->AddComponent<FitArea>();
+    scroll->gameObject()->AddComponent<FitArea>()->followScreen = true;
     GameObject* content = hall->LayoutContent = scroll->content;
     auto* layout = content->AddComponent<VerticalLayout>();
     layout->spacing = 22;
