@@ -18,7 +18,9 @@
 #include "board_player.h"
 #include "engine/sdl/offscreen.h"
 #include "flow/ui_native_popup.h"
+#include "ui/game_ui.h"
 #include "ui/game_ui_intro.h"
+#include "ui/game_ui_music.h"
 
 using namespace kf;
 using kf::bench::Player;
@@ -131,5 +133,36 @@ void BM_RenderMenuFrame(benchmark::State& state) {
     MeasureFrames(state, run, "menu", [&] { run.Step(); });
 }
 BENCHMARK(BM_RenderMenuFrame)->Args({540, 960})->Args({1080, 1920})->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The music list as a player scrolls it: the top and bottom bars, the
+// sub-tabs and the song cards with their pictures, the list moving on every
+// frame, so cards leave, are bound to new rows and come back.
+void BM_RenderMusicListScrolling(benchmark::State& state) {
+    HeadlessRunner::Options o;
+    o.width = int(state.range(0));
+    o.height = int(state.range(1));
+    o.record = false;
+    HeadlessRunner run(o);
+    RegisterGameScenes(run.world());
+    RegisterUIScenes(run.world());
+    GameUI::LastSessionIndex = GameUI::kMusic;
+    run.LoadScene(kSceneMenu);
+    run.StepSeconds(0.5);
+    GameUIMusic* music = GameUIMusic::Instance();
+    if (!music) {
+        state.SkipWithError("no music list");
+        return;
+    }
+    ScrollRect* scroll = music->ScrollRect;
+    float offset = 0, direction = 1;
+    MeasureFrames(state, run, "music_list", [&] {
+        // Up and down the whole list at a brisk flick's pace.
+        offset += direction * 14;
+        if (offset > scroll->MaxOffset() || offset < 0) direction = -direction;
+        scroll->SetScrollOffset(std::clamp(offset, 0.f, scroll->MaxOffset()));
+        run.Step();
+    });
+}
+BENCHMARK(BM_RenderMusicListScrolling)->Args({540, 960})->Args({1080, 1920})->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

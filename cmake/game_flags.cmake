@@ -39,6 +39,25 @@ if(TARGET keyfall AND KF_BUILD_TESTS)
     COMMAND keyfall --headless --data-dir "${kf_flag_data}" --tool --sheet "${CMAKE_SOURCE_DIR}/assets/Sheets/canon.json" --frames 120)
   set_tests_properties(game_flags.tool_sheet PROPERTIES
     PASS_REGULAR_EXPRESSION "^keyfall: scene \"TPlaylistScene\", 120 frames, [^\n]* [1-9][0-9]* sounds played\n$")
+  # --screenshot alone keeps the named moments a run passes and its last frame.
+  add_test(NAME game_flags.screenshot_alone
+    COMMAND keyfall --headless --data-dir "${kf_flag_data}" --frames 420 --screenshot "${kf_flag_data}/shots")
+  set_tests_properties(game_flags.screenshot_alone PROPERTIES
+    PASS_REGULAR_EXPRESSION "scene \"GameUIScene\", 420 frames, .*, 3 screenshots in ")
+  # In a window (SDL's offscreen driver for a display) --until ends the run
+  # as it does headless.
+  add_test(NAME game_flags.window_until
+    COMMAND keyfall --data-dir "${kf_flag_data}" --autoplay --until seconds:1)
+  set_tests_properties(game_flags.window_until PROPERTIES TIMEOUT 60
+    ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0"
+    PASS_REGULAR_EXPRESSION "\{\"song\":\"227\",\"state\":\"Playing\",[^\n]*\"seconds\":1\\.[0-9]+,")
+  # The tour reaches every screen it knows by tapping, in Vietnamese here.
+  add_test(NAME game_flags.tour
+    COMMAND keyfall --headless --tour "${kf_flag_data}/tour" --lang vi)
+  # A fixed seed: the same draws (palettes, opponents, gifts) every run.
+  set_tests_properties(game_flags.tour PROPERTIES TIMEOUT 120 ENVIRONMENT "KEYFALL_SEED=2"
+    PASS_REGULAR_EXPRESSION "\"screens\":\\[\"intro.png\",\"menu_home.png\",\"music_level.png\",.*\"hall.png\",.*\"run_play.png\",.*\"battle_room.png\",\"run_battle.png\",.*\"quit_dialog.png\"\\]"
+    FAIL_REGULAR_EXPRESSION "Gave up waiting")
   # The summary is JSON whatever the song's id holds.
   add_test(NAME game_flags.summary_is_json
     COMMAND keyfall --headless --data-dir "${kf_flag_data}" --autoplay --until seconds:1)

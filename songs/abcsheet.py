@@ -11,7 +11,7 @@ ignores, carry what ABC cannot say:
     %%kf-author ...          author column
     %%kf-level N             level song (N > 0), -1 for neither group
     %%kf-music N / %%kf-diamond N   price of a paid song
-    %%kf-card card_canon     card picture name
+    %%kf-card 4               card picture name (the card table's names: "0" to "20", or a named card)
     %%kf-route import        made by abc2midi + keyfall-sheet import-midi
     %%kf-beat 1/8            the note value of one sheet beat (default 1/4)
     %%kf-para baseBeats=1    (in the first voice) a new paragraph starts here

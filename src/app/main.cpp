@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,8 @@
 #include "song/music_rs_manager.h"
 #include "sound/song_player.h"
 #include "tools/t_playlist_menu.h"
+#include "ui/back_key.h"
+#include "ui/game_tour.h"
 #include "ui/game_ui_intro.h"
 #include "ui/game_ui_ol_room.h"
 
@@ -50,6 +53,7 @@ struct Options {
     std::string song;   // catalogue song id; empty: the default song
     std::string sheet;  // a sheet file played instead of the catalogue's
     enum class Until { Over, FirstPass, BonusEnd, Seconds } until = Until::Over;
+    bool untilGiven = false;
     double untilSeconds = 0;
     long missAfter = -1;
     // --mode: the play mode, a challenge level, or a battle (through its
@@ -62,6 +66,9 @@ struct Options {
     std::string wav;  // headless: the mixed sound of the run goes here
     // --tool: the song test tool; with --sheet, that file on its test board.
     bool tool = false;
+    // --tour DIR: every screen as a picture, in one language or both.
+    std::string tourDir;
+    std::string language;  // "en", "vi"; empty: both for a tour
 };
 
 void Usage(std::FILE* to) {
@@ -69,8 +76,10 @@ void Usage(std::FILE* to) {
                  "usage: keyfall [options]\n"
                  "  --headless             run without a window: fixed step, recorded audio; alone, it\n"
                  "                         plays the default song's first pass by itself and reports\n"
-                 "  --frames N             stop after N frames (headless default: 240)\n"
-                 "  --screenshot DIR       write PNGs to DIR: named moments, and see below\n"
+                 "  --frames N             stop after N frames; headless, the scenes then run as they\n"
+                 "                         come instead of the default song's first pass\n"
+                 "  --screenshot DIR       write PNGs to DIR: every named moment (intro, menu_home,\n"
+                 "                         music_level, hall, the dialogs...) and the last frame\n"
                  "  --screenshot-every N   also every N-th frame (frame_NNNNNN.png)\n"
                  "  --data-dir DIR         where the settings database lives\n"
                  "  --size WxH             window size in points, or the headless screen in pixels\n"
@@ -91,6 +100,9 @@ void Usage(std::FILE* to) {
                  "  --step SECONDS         headless fixed step (default 1/120)\n"
                  "  --wav FILE             headless: the run's sound, from the game's mixer, as a\n"
                  "                         48 kHz 16-bit WAV file\n"
+                 "  --tour DIR             headless: walk every screen by tapping its buttons and\n"
+                 "                         write one PNG per screen to DIR (DIR/en and DIR/vi)\n"
+                 "    --lang en|vi         one language only, straight into DIR\n"
                  "  --help                 this text\n");
 }
 
@@ -175,6 +187,7 @@ std::optional<Options> Parse(int argc, char** argv, int* exitCode) {
             o.acceptRevive = r == "accept";
         } else if (a == "--until" && hasValue) {
             std::string_view u = argv[++i];
+            o.untilGiven = true;
             if (u == "first-pass") {
                 o.until = Options::Until::FirstPass;
             } else if (u == "bonus-end") {
@@ -186,6 +199,17 @@ std::optional<Options> Parse(int argc, char** argv, int* exitCode) {
                 *exitCode = 2;
                 return std::nullopt;
             }
+        } else if (a == "--tour" && hasValue) {
+            o.tourDir = argv[++i];
+            o.headless = true;
+        } else if (a == "--lang" && hasValue) {
+            std::string_view l = argv[++i];
+            if (l != "en" && l != "vi") {
+                std::fprintf(stderr, "keyfall: --lang takes en or vi\n");
+                *exitCode = 2;
+                return std::nullopt;
+            }
+            o.language = l;
         } else if (a == "--help" || a == "-h") {
             Usage(stdout);
             *exitCode = 0;
@@ -341,6 +365,12 @@ struct ScreenshotTaker {
             written += canvas->SavePng(file) ? 1 : 0;
         }
     }
+    // With --screenshot, the screen as the run left it.
+    void TakeLastFrame(kf::HeadlessRunner& runner) {
+        if (!kf::Screenshots::Enabled()) return;
+        kf::Screenshots::Request("last_frame");
+        TakeDue(runner);
+    }
 };
 
 // With --wav: the sound still ringing at the end, and the file closed.
@@ -354,30 +384,26 @@ bool FinishWav(kf::HeadlessRunner& runner, const Options& o) {
     return true;
 }
 
-// Steps an autoplayed run until its stop condition; prints the summary as
-// the last line.
-int RunAutoplay(kf::HeadlessRunner& runner, const Options& o) {
-    kf::Engine& engine = runner.engine();
-    const long maxFrames = o.frames >= 0 ? o.frames : long(3 * 3600 / runner.engine().config().headlessStep);
-    bool sawResting = false, missed = false;
+// What an autoplayed run has done so far, read from the board after each
+// frame, and whether its stop condition has come; the same in the window
+// and headless.
+struct RunWatch {
+    explicit RunWatch(const Options& options) : o(options) {}
+    const Options& o;
+    bool sawResting = false, missed = false, bonusOver = false;
     double overAt = -1;
     std::string song = kf::Playfield::SONGID;
-    kf::Playfield* board = kf::Playfield::Instance();
     int state = 0, score = 0, passed = 0, paragraphs = 0, tiles = 0, revived = 0;
     kf::RunPanel panel = kf::RunPanel::None;
     float exp = 0;
-    bool sawBoard = board != nullptr;
+    bool sawBoard = kf::Playfield::Instance() != nullptr;
     std::optional<double> tps;  // a challenge's recorded result
     bool newBest = false, won = false;
-    ScreenshotTaker shots;
-    for (long n = 0; n < maxFrames && !engine.QuitRequested(); ++n) {
-        runner.Step();
-        shots.TakeDue(runner);
-        board = kf::Playfield::Instance();
-        if (!board) {
-            if (sawBoard) break;  // the run left the board (back to the menu)
-            continue;             // a battle's waiting room is still filling
-        }
+
+    // Reads the frame just run; true when the run is to stop.
+    bool Frame(kf::Engine& engine) {
+        kf::Playfield* board = kf::Playfield::Instance();
+        if (!board) return sawBoard;  // the run left the board (back to the menu), or a room still fills
         sawBoard = true;
         if (auto* c = dynamic_cast<kf::Playfield_ChallengeMode*>(board); c && c->HasResult) {
             tps = c->ResultTPS;
@@ -406,38 +432,80 @@ int RunAutoplay(kf::HeadlessRunner& runner, const Options& o) {
         else if (overAt < 0)
             overAt = engine.time().time();
         double t = engine.time().time();
-        if (o.until == Options::Until::FirstPass && passed >= 1) break;
-        if (o.until == Options::Until::BonusEnd && sawResting && board->CurrentState == kf::GameState::Playing) break;
-        if (o.until == Options::Until::Seconds && t >= o.untilSeconds) break;
-        if (overAt >= 0 && t - overAt > 2.0) break;  // the end flow has had its time
+        if (o.until == Options::Until::FirstPass && passed >= 1) return true;
+        if (o.until == Options::Until::BonusEnd && sawResting && board->CurrentState == kf::GameState::Playing)
+            return bonusOver = true;
+        if (o.until == Options::Until::Seconds && t >= o.untilSeconds) return true;
+        return overAt >= 0 && t - overAt > 2.0;  // the end flow has had its time
     }
-    missed = missed && !won;  // a won battle ends the board without a miss
+
+    // The summary; its JSON is the last line.
+    void Report(kf::Engine& engine) {
+        missed = missed && !won;  // a won battle ends the board without a miss
+        std::string title = song;
+        if (auto* data = kf::LCDataManager::InstanceIfExists())
+            if (auto row = data->SongTable()->FindByID(song)) title = row->SongName;
+        if (title.empty() && !o.sheet.empty()) title = std::filesystem::path(o.sheet).filename().string();
+        const char* where = bonusOver ? "bonus time over" : passed >= 1 ? "the first pass complete" : "in its first pass";
+        std::printf("keyfall: played \"%s\" by itself: %s, %d tiles, score %d, %s, %.1f s of game time\n", title.c_str(),
+                    where, tiles, score, missed ? "ended by a miss" : "no miss", engine.time().time());
+        nlohmann::ordered_json summary = {
+            {"song", song},         {"state", StateName(kf::GameState(state))},
+            {"score", score},       {"tiles", tiles},
+            {"passedSong", passed}, {"paragraphStt", paragraphs},
+            {"exp", std::round(double(exp) * 1000) / 1000},
+            {"missed", missed},     {"seconds", std::round(engine.time().time() * 1000) / 1000},
+            {"revived", revived},   {"panel", PanelName(panel)},
+        };
+        if (kf::Playfield_ChallengeMode::SpeedScaleAlpha(o.mode) > 0) {
+            // The result as recorded: three decimals; none before the end flow.
+            summary["tps"] = tps ? nlohmann::ordered_json(kf::RoundToThreeDecimals(*tps)) : nlohmann::ordered_json();
+            summary["newBest"] = newBest;
+        }
+        if (o.mode == kf::GameMode::BattleMode) summary["won"] = won;
+        std::printf("%s\n", summary.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    }
+};
+
+// Steps an autoplayed run until its stop condition; prints the summary as
+// the last line.
+int RunAutoplay(kf::HeadlessRunner& runner, const Options& o) {
+    kf::Engine& engine = runner.engine();
+    const long maxFrames = o.frames >= 0 ? o.frames : long(3 * 3600 / runner.engine().config().headlessStep);
+    RunWatch watch(o);
+    ScreenshotTaker shots;
+    for (long n = 0; n < maxFrames && !engine.QuitRequested(); ++n) {
+        runner.Step();
+        shots.TakeDue(runner);
+        if (watch.Frame(engine)) break;
+    }
+    shots.TakeLastFrame(runner);
     if (!FinishWav(runner, o)) return 1;
-    std::string title = song;
-    if (auto* data = kf::LCDataManager::InstanceIfExists())
-        if (auto row = data->SongTable()->FindByID(song)) title = row->SongName;
-    std::printf("keyfall: played \"%s\" by itself: %s, %d tiles, score %d, %s, %.1f s of game time\n", title.c_str(),
-                passed >= 1 ? "the first pass complete" : "in its first pass", tiles, score,
-                missed ? "ended by a miss" : "no miss", engine.time().time());
-    nlohmann::ordered_json summary = {
-        {"song", song},         {"state", StateName(kf::GameState(state))},
-        {"score", score},       {"tiles", tiles},
-        {"passedSong", passed}, {"paragraphStt", paragraphs},
-        {"exp", std::round(double(exp) * 1000) / 1000},
-        {"missed", missed},     {"seconds", std::round(engine.time().time() * 1000) / 1000},
-        {"revived", revived},   {"panel", PanelName(panel)},
-    };
-    if (kf::Playfield_ChallengeMode::SpeedScaleAlpha(o.mode) > 0) {
-        // The result as recorded: three decimals; none before the end flow.
-        summary["tps"] = tps ? nlohmann::ordered_json(kf::RoundToThreeDecimals(*tps)) : nlohmann::ordered_json();
-        summary["newBest"] = newBest;
-    }
-    if (o.mode == kf::GameMode::BattleMode) summary["won"] = won;
-    std::printf("%s\n", summary.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    watch.Report(engine);
     return 0;
 }
 
+// Both languages unless one is asked for; one JSON line lists the pictures.
+int RunTour(const Options& o) {
+    std::vector<std::string> languages = o.language.empty() ? std::vector<std::string>{"en", "vi"}
+                                                            : std::vector<std::string>{o.language};
+    nlohmann::ordered_json screens = nlohmann::ordered_json::array();
+    for (const std::string& lang : languages) {
+        kf::GameTour::Options to;
+        to.dir = o.language.empty() ? std::filesystem::path(o.tourDir) / lang : std::filesystem::path(o.tourDir);
+        to.language = lang;
+        if (o.width > 0) to.width = o.width, to.height = o.height;
+        kf::GameTour tour(to);
+        for (const std::string& file : tour.Run())
+            screens.push_back(o.language.empty() ? lang + "/" + file : file);
+    }
+    nlohmann::ordered_json line = {{"tour", o.tourDir}, {"screens", screens}};
+    std::printf("%s\n", line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    return screens.empty() ? 1 : 0;
+}
+
 int RunHeadless(const Options& o) {
+    if (!o.tourDir.empty()) return RunTour(o);
     kf::HeadlessRunner::Options ro;
     if (o.width > 0) ro.width = o.width, ro.height = o.height;
     if (!o.dataDir.empty()) ro.dataDir = o.dataDir;
@@ -458,6 +526,7 @@ int RunHeadless(const Options& o) {
         runner.Step();
         shots.TakeDue(runner);
     }
+    shots.TakeLastFrame(runner);
     int written = shots.written;
     if (!FinishWav(runner, o)) return 1;
     size_t sounds = runner.SoundsStarted();
@@ -520,7 +589,23 @@ int RunWindow(const Options& o) {
             SDL_Quit();
             return 1;
         }
-        engine.Run(o.frames);
+        kf::GameUIBackKey::Instance();  // Escape in every scene, the demo's too
+        if (o.autoplay && o.untilGiven) {
+            // --until ends a window's run where it ends a headless one.
+            RunWatch watch(o);
+            for (long n = 0; (o.frames < 0 || n < o.frames) && !engine.QuitRequested(); ++n) {
+                engine.Step();
+                if (watch.Frame(engine)) break;
+            }
+            watch.Report(engine);
+        } else {
+            engine.Run(o.frames);
+        }
+        if (kf::Screenshots::Enabled()) {
+            // One more frame, presented with the last-frame picture.
+            kf::Screenshots::Request("last_frame");
+            engine.Step();
+        }
         auto& clock = engine.time();
         if (clock.unscaledTime() > 0)
             kf::log::Info("[Sdl] {} frames in {:.2f} s: {:.1f} per second", clock.frameCount(), clock.unscaledTime(),

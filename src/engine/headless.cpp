@@ -126,4 +126,11 @@ Vec2 HeadlessRunner::ScreenPointOf(const GameObject* o) const {
 
 void HeadlessRunner::Tap(const GameObject* o) { Tap(ScreenPointOf(o)); }
 
+void HeadlessRunner::PressBack() { engine_->input().PushKey(Key::Back); }
+
+void HeadlessRunner::Wheel(Vec2 screen, float notches) {
+    engine_->input().Push({K::MouseMove, 0, screen});
+    engine_->input().PushWheel(notches, screen);
+}
+
 }  // namespace kf

@@ -71,6 +71,10 @@ public:
     void MouseUp(Vec2 screen);
     // Taps the centre of an object's rectangle.
     void Tap(const GameObject* object);
+    // The back key (Escape), seen at the next Step.
+    void PressBack();
+    // The mouse wheel over a point (positive notches scroll up).
+    void Wheel(Vec2 screen, float notches);
 
     Vec2 ScreenPointOf(const GameObject* object) const;
     std::string Tree() const { return engine_->world().DumpTree(); }

@@ -20,6 +20,13 @@ const std::vector<std::pair<std::string_view, char32_t>>& IconTable() {
         {"globe", 0xF0AC},       {"info", 0xF05A},        {"question", 0xF059},    {"video", 0xF03D},
         {"search", 0xF002},      {"share", 0xF1E0},       {"bell", 0xF0F3},        {"spinner", 0xF110},
         {"chevron-left", 0xF053}, {"chevron-right", 0xF054}, {"arrow-left", 0xF060}, {"thumbs-up", 0xF164},
+        {"moon", 0xF186},        {"sun", 0xF185},         {"snowflake", 0xF2DC},   {"leaf", 0xF06C},
+        {"cloud", 0xF0C2},       {"tree", 0xF1BB},        {"rocket", 0xF135},      {"magic", 0xF0D0},
+        {"microphone", 0xF130},  {"umbrella", 0xF0E9},    {"paper-plane", 0xF1D8}, {"compass", 0xF14E},
+        {"eye", 0xF06E},         {"tint", 0xF043},        {"sliders", 0xF1DE},     {"sign-out", 0xF08B},
+        {"th-list", 0xF00B},     {"tachometer", 0xF0E4},  {"lightbulb", 0xF0EB},   {"random", 0xF074},
+        {"flag", 0xF024},        {"hourglass", 0xF254},   {"shield", 0xF132},      {"level-up", 0xF148},
+        {"circle", 0xF111},      {"anchor", 0xF13D},      {"volume-down", 0xF027},    {"keyboard", 0xF11C},
     };
     return table;
 }

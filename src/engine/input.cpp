@@ -16,6 +16,10 @@ void Input::BeginFrame() {
         t.deltaPosition = {};
     }
     mouseDown_ = mouseUp_ = false;
+    keysDown_ = std::move(keysQueued_);
+    keysQueued_.clear();
+    wheel_ = wheelQueued_;
+    wheelQueued_ = 0;
 
     std::deque<RawPointerEvent> later;
     std::set<int> deferredFingers;
@@ -87,6 +91,10 @@ void Input::BeginFrame() {
         }
     }
     queue_ = std::move(later);
+}
+
+bool Input::GetKeyDown(Key key) const {
+    return std::find(keysDown_.begin(), keysDown_.end(), key) != keysDown_.end();
 }
 
 Vec2 Camera::ScreenToWorld(Vec2 s) const {

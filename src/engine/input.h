@@ -23,6 +23,10 @@ struct Touch {
     TouchPhase phase = TouchPhase::Began;
 };
 
+// The keys the game reads: the back key is Escape on a keyboard and the
+// system back button on a phone.
+enum class Key { Back };
+
 // What backends (SDL, headless injection) feed in; Input turns the queue into
 // per-frame state at the start of each frame.
 struct RawPointerEvent {
@@ -34,6 +38,14 @@ struct RawPointerEvent {
 class Input {
 public:
     void Push(const RawPointerEvent& e) { queue_.push_back(e); }
+    // A key went down; seen by GetKeyDown during the next frame.
+    void PushKey(Key key) { keysQueued_.push_back(key); }
+    // The mouse wheel turned by `notches` (positive: away from the user,
+    // that is up) with the pointer at `screen`.
+    void PushWheel(float notches, Vec2 screen) {
+        wheelQueued_ += notches;
+        wheelPos_ = screen;
+    }
     // Applies queued events. A finger that goes down and up within one frame
     // reports Began now and Ended next frame, so no tap is lost.
     void BeginFrame();
@@ -46,6 +58,11 @@ public:
     bool GetMouseButtonUp(int button) const { return button == 0 && mouseUp_; }
     bool GetMouseButton(int button) const { return button == 0 && mouseHeld_; }
     Vec2 MousePosition() const { return mousePos_; }
+    // Wheel notches turned since the last frame (positive: up) and where
+    // the pointer was.
+    float MouseScrollDelta() const { return wheel_; }
+    Vec2 MouseScrollPosition() const { return wheelPos_; }
+    bool GetKeyDown(Key key) const;
 
     // With multi-touch off only the first finger counts.
     bool MultiTouchEnabled() const { return multiTouch_; }
@@ -57,6 +74,9 @@ private:
     bool mouseDown_ = false, mouseUp_ = false, mouseHeld_ = false;
     Vec2 mousePos_;
     bool multiTouch_ = true;
+    std::vector<Key> keysQueued_, keysDown_;
+    float wheelQueued_ = 0, wheel_ = 0;
+    Vec2 wheelPos_;
 };
 
 // Screen pixels <-> layout units. The layout is 640 units across the screen,

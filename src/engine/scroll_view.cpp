@@ -90,6 +90,7 @@ float ScrollRect::VerticalNormalizedPosition() const {
 
 void ScrollRect::SetVerticalNormalizedPosition(float value) {
     velocity_ = 0;
+    wheeling_ = false;
     Move((1.f - Clamp01(value)) * MaxOffset());
 }
 
@@ -125,6 +126,7 @@ void ScrollRect::OnBeginDrag(const PointerEvent& e) {
     if (dragging_ || !content || !IsActiveAndEnabled()) return;
     if (!LocalPoint(e.position, &dragStartLocal_)) return;
     dragging_ = true;
+    wheeling_ = false;
     dragPointer_ = e.pointerId;
     dragStartOffset_ = ScrollOffset();
     prevOffset_ = dragStartOffset_;
@@ -151,13 +153,21 @@ void ScrollRect::OnEndDrag(const PointerEvent& e) {
 }
 
 void ScrollRect::Update() {
-    // A press inside the list stops a fling, as a finger on a moving page.
-    if (velocity_ == 0 || dragging_) return;
     Engine& engine = Engine::Get();
     auto pressesHere = [&](Vec2 screen) {
         GameObject* hit = engine.events().Raycast(screen);
         return hit && (hit == gameObject() || hit->IsChildOf(gameObject()));
     };
+    float wheel = engine.input().MouseScrollDelta();
+    if (wheel != 0 && !dragging_ && content && pressesHere(engine.input().MouseScrollPosition())) {
+        // Notches add up while the content is still gliding to the last one.
+        float from = wheeling_ ? wheelTarget_ : ScrollOffset();
+        wheelTarget_ = std::clamp(from - wheel * wheelStep, 0.f, MaxOffset());
+        wheeling_ = true;
+        velocity_ = 0;
+    }
+    // A press inside the list stops a fling, as a finger on a moving page.
+    if (velocity_ == 0 || dragging_) return;
     for (const Touch& t : engine.input().Touches())
         if (t.phase == TouchPhase::Began && pressesHere(t.position)) velocity_ = 0;
     if (engine.input().GetMouseButtonDown(0) && pressesHere(engine.input().MousePosition())) velocity_ = 0;
@@ -168,6 +178,17 @@ void ScrollRect::LateUpdate() {
     float dt = Engine::Get().time().unscaledDeltaTime();
     if (dt <= 0) return;
     float offset = ScrollOffset();
+    if (wheeling_ && !dragging_) {
+        // Eases out over about a tenth of a second, as desktop lists do.
+        float next = offset + (wheelTarget_ - offset) * std::min(1.f, dt * 18);
+        if (std::fabs(wheelTarget_ - next) < 0.5f) {
+            next = wheelTarget_;
+            wheeling_ = false;
+        }
+        prevOffset_ = next;
+        Move(next);
+        return;
+    }
     if (dragging_) {
         if (inertia) {
             float sampled = (offset - prevOffset_) / dt;

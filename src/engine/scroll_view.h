@@ -13,7 +13,8 @@
 namespace kf {
 
 // The content hangs from the top of the viewport; the scroll offset is how
-// far it has moved up: 0 shows its top, MaxOffset() its bottom.
+// far it has moved up: 0 shows its top, MaxOffset() its bottom. The mouse
+// wheel over the area glides the content, within its bounds.
 class ScrollRect : public Component, public IDragHandler {
 public:
     GameObject* viewport = nullptr;  // the visible area, masked
@@ -23,6 +24,7 @@ public:
     float decelerationRate = 0.135f;  // share of the fling speed kept after one second
     bool elastic = true;              // false: the content never leaves its bounds
     float elasticity = 0.1f;          // seconds to settle back inside the bounds
+    float wheelStep = 120;            // layout units one notch of the mouse wheel scrolls
 
     // A scroll view of `size` layout units: this component on a new object
     // with a masked "Viewport" child holding an empty "Content".
@@ -43,7 +45,10 @@ public:
 
     float Velocity() const { return velocity_; }  // offset units per second
     bool Dragging() const { return dragging_; }
-    void StopMovement() { velocity_ = 0; }
+    void StopMovement() {
+        velocity_ = 0;
+        wheeling_ = false;
+    }
 
     // Called with the normalised position whenever the content moves.
     void AddValueChangedListener(std::function<void(float)> listener);
@@ -65,6 +70,9 @@ private:
     int dragPointer_ = 0;
     float velocity_ = 0;
     float prevOffset_ = 0;
+    // The offset a turn of the wheel glides to; gliding while set.
+    bool wheeling_ = false;
+    float wheelTarget_ = 0;
     float dragStartOffset_ = 0;
     Vec2 dragStartLocal_;
 };

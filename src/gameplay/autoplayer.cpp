@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "gameplay/piano_tiles.h"
 #include "gameplay/play_popups.h"
+#include "gameplay/result_panels.h"
 
 namespace kf {
 
@@ -59,6 +60,21 @@ void Autoplayer::AnswerDialogs(Playfield& board) {
         if (PopupController* p = c ? c->TopPopup() : nullptr; p && p->gameObject()->ActiveInHierarchy()) top = p;
     if (!top || top->IsClosing()) {
         dialog_.Reset();
+        if (!leavesResultPanel || board.LastPanel != RunPanel::Result || !Engine::Get().events().Enabled()) return;
+        // The result panel has settled with no dialog over it: leave it as a
+        // player going on would, by its home (or collect, or quit) button.
+        resultShownFor_ += Engine::Get().time().deltaTime();
+        if (resultShownFor_ < 1.0f) return;
+        World& w = gameObject()->world();
+        for (const char* name : {result_panels::kHomeButton, result_panels::kReceiveButton, result_panels::kQuitButton}) {
+            GameObject* button = w.Find(name);
+            if (!button || !button->ActiveInHierarchy()) continue;
+            answerAt_ = Engine::Get().camera().WorldToScreen(button->LocalToWorld(button->LocalRect().center()));
+            answerFinger_ = nextFinger_++;
+            input.Push({RawPointerEvent::Kind::FingerDown, answerFinger_, answerAt_});
+            resultShownFor_ = -1e9f;  // one tap per panel
+            return;
+        }
         return;
     }
     if (dialog_.Get() != top->gameObject()) {

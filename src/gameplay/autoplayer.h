@@ -27,6 +27,9 @@ public:
     // Off: dialogs wait for the player (the window's demo).
     bool answersDialogs = true;
     bool acceptRevive = false;
+    // Leaves a settled result panel by its home button, as a player going on
+    // to the menu does (a tour, a scripted session).
+    bool leavesResultPanel = false;
     // Seconds a dialog is left open, after its open animation, before the
     // answer.
     float answerDelay = 1.0f;
@@ -60,6 +63,7 @@ private:
     bool waitingToReborn_ = false;
     Ref<GameObject> dialog_;
     float dialogOpenFor_ = 0;
+    float resultShownFor_ = 0;
     int answerFinger_ = 0;  // a finger down on an answer, lifted next frame
     Vec2 answerAt_;
     float waited_ = 0;

@@ -580,14 +580,14 @@ GameObject* TPlayPanel::BuildTemplate(World& world, GameObject* parent) {
     legend->SetPivot({0, 0.5f});
     legend->SetSizeDelta({520, 24});
     legend->SetAnchoredPosition({100, -54});
-    struct Key {
+    struct LegendKey {
         const char* name;
         Color colour;
         float width;
     } keys[] = {{"piano", kPiano, 76}, {"bass", kBass, 68}, {"bass2", kBass2, 78}, {"drum", kDrum, 70},
                 {"rest", kRest, 62},   {"tiles", kGameSide, 66}, {"played", Color{1, 0, 0, 1}, 80}};
     float x = 0;
-    for (const Key& k : keys) {
+    for (const LegendKey& k : keys) {
         GameObject* chip = Place(legend, k.name, {x + 7, 0}, {14, 14});
         Shape(chip, Image::Shape::RoundedRect, k.colour, 3)->raycastTarget = false;
         GameObject* text = Place(legend, "Text", {x + 20 + (k.width - 20) / 2, 0}, {k.width - 20, 24});

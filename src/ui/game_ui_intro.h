@@ -1,25 +1,37 @@
-// The loading scene's look: the background, the game's mark and title.
-// The loading work itself joins it with the menu shell.
+// The loading scene "GameUIIntro": the game's mark over the animated
+// background while the process-wide managers are made one by one behind a
+// percentage (the song sheets, the catalogue, the player record, the
+// sounds, the opponents, the languages), then a fade to the menu. However
+// fast the managers load, the scene stays 1.36 s before the fade.
 #pragma once
 
-#include "engine/object.h"
+#include "engine/components.h"
 #include "engine/world.h"
 
 namespace kf {
 
-void BuildGameUIIntro(World& world);
-// The menu scene's frame: its background, the home music, its popup
-// container and, until the music list is built, one song card.
-void BuildGameUIScene(World& world);
+class NMultiLanguageUIText;
 
-// Plays the home music while its scene is loaded.
-class HomeMusic : public Component {
+class GameUIIntro : public Component {
 public:
-    void Start() override;
-    void OnDestroy() override;
+    // The loading text, one value: the percentage ("50%").
+    NMultiLanguageUIText* TextF = nullptr;
+    Image* ProgressFill = nullptr;  // follows the percentage
+
+    // Builds the scene's objects; the loading starts with the scene.
+    static void BuildScene(World& world);
+
+    void Awake() override;
+    int Percent() const { return percent_; }
+
+private:
+    void Show(int percent);
+    int percent_ = 0;
+    double startedAt_ = 0;
 };
-// Replaces the default builders of the scenes this subsystem draws and
-// registers the templates of its dialogs.
+
+// Registers the loading and menu scenes in place of their default builders
+// and the templates of the dialogs this subsystem draws.
 void RegisterUIScenes(World& world);
 
 }  // namespace kf

@@ -13,6 +13,7 @@
 #include "i18n/n_multi_language.h"
 #include "progress/user_data_manager.h"
 #include "sound/sound_manager.h"
+#include "ui/game_ui_popup_container.h"
 
 namespace kf {
 
@@ -93,16 +94,22 @@ void GameUIOLRoomSlot::SetupWithUser(const OLUserPtr& user) {
 // --- GameUIOLRoom ---
 
 GameUIOLRoom* GameUIOLRoom::Open(World& world) {
-    GameObject* root = world.Create("GameUIOLRoom");
+    if (auto* container = world.FindObjectOfType<GameUIPopupContainer>())
+        return container->Show<GameUIOLRoom>(container->OLRoomPanel);
+    return BuildTemplate(world, nullptr)->GetComponent<GameUIOLRoom>();
+}
+
+GameObject* GameUIOLRoom::BuildTemplate(World& world, GameObject* parent) {
+    GameObject* root = parent ? parent->CreateChild("GameUIOLRoom") : world.Create("GameUIOLRoom");
     root->SetAnchors({0, 0}, {1, 1});
     root->SetSizeDelta({0, 0});
-    // The dimmed menu behind takes no taps while the room is open.
-    auto* dim = root->AddComponent<Image>();
-    dim->color = Color::Rgba8(0, 0, 0, 150);
+    // On its own, the dimmed scene behind takes no taps while the room is
+    // open; in a container, the container dims.
+    if (!parent) root->AddComponent<Image>()->color = Color::Rgba8(0, 0, 0, 150);
     auto* room = root->AddComponent<GameUIOLRoom>();
     room->_WaitingTime = Constant::ONLINE_ROOM_WAITING_TIME_MAX;
 
-    GameObject* panel = room->Panel = root->CreateChild("Panel");
+    GameObject* panel = room->Panel = root->CreateChild(kContentName);
     panel->SetSizeDelta({580, 720});
     auto* card = panel->AddComponent<Image>();
     card->shape = Image::Shape::RoundedRect;
@@ -167,7 +174,7 @@ GameUIOLRoom* GameUIOLRoom::Open(World& world) {
 
     // Spins for as long as it is shown.
     Engine::Get().tweens().Play(tween::RotateZBy(ring, -360, 1.2f).SetEase(Ease::Linear)).SetLoops(-1).SetLink(ring);
-    return room;
+    return root;
 }
 
 void GameUIOLRoom::Start() {
@@ -232,10 +239,8 @@ void GameUIOLRoom::OnCancelClick() { Exit(); }
 void GameUIOLRoom::Exit() {
     Engine::Get().tweens().Kill(TweenTag(this));
     if (CancelButton) CancelButton->interactable = false;
-    GameObject* root = gameObject();
-    Timeline()
-        .Append(tween::Scale(Panel, 0.f, kCloseTime).SetEase(Ease::InBack))
-        .AppendCallback([root] { root->world().Destroy(root); });
+    closing = true;
+    Timeline().Append(tween::Scale(Panel, 0.f, kCloseTime).SetEase(Ease::InBack)).AppendCallback([this] { Dismiss(); });
 }
 
 }  // namespace kf

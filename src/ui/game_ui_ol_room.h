@@ -1,13 +1,14 @@
-// The battle's waiting room, over the menu: it searches for players for a
-// moment, seats the player and three opponents, takes the entry fee, counts
-// down in red and loads the battle. It can be cancelled only while it is
-// still searching, before the fee is taken.
+// The battle's waiting room, a popup of the menu: it searches for players
+// for a moment, seats the player and three opponents, takes the entry fee,
+// counts down in red and loads the battle. It can be cancelled only while
+// it is still searching, before the fee is taken.
 #pragma once
 
 #include <vector>
 
 #include "engine/components.h"
 #include "engine/world.h"
+#include "flow/popup_controller.h"
 #include "progress/ol_user.h"
 
 namespace kf {
@@ -28,12 +29,14 @@ public:
     void SetupWithUser(const OLUserPtr& user);
 };
 
-class GameUIOLRoom : public Component {
+class GameUIOLRoom : public PopupController {
 public:
-    // Opens the room over the loaded scene.
+    // Opens the room through the scene's menu popup container, or over the
+    // scene on its own (with its own dimming) when there is none.
     static GameUIOLRoom* Open(World& world);
+    static GameObject* BuildTemplate(World& world, GameObject* parent);
 
-    GameObject* Panel = nullptr;
+    GameObject* Panel = nullptr;  // the popup's content
     GameObject* CircleLoading = nullptr;
     std::vector<GameUIOLRoomSlot*> Slots;
     NMultiLanguageUIText* WaitingText = nullptr;

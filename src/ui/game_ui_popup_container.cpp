@@ -4,7 +4,10 @@
 #include "ui/battle_over_panels.h"
 #include "ui/challenge_over_panel.h"
 #include "ui/over_panel.h"
+#include "ui/game_ui_music_item.h"
+#include "ui/game_ui_ol_room.h"
 #include "ui/play_dialogs.h"
+#include "ui/shop_frames.h"
 #include "ui/song_player_panel.h"
 
 namespace kf {
@@ -26,6 +29,9 @@ void RegisterPopupTemplates() {
     Prefabs::Register(result_panels::kChallengeOverPanel, &ChallengeOverPanel::BuildTemplate);
     Prefabs::Register(result_panels::kBattleWinOverPanel, &BattleWinOverPanel::BuildTemplate);
     Prefabs::Register(result_panels::kBattleLoseOverPanel, &BattleLoseOverPanel::BuildTemplate);
+    Prefabs::Register("Popups/OLRoomPanel", &GameUIOLRoom::BuildTemplate);
+    Prefabs::Register("Popups/ShopDiamondPanel", &GameUIShopDiamondFrame::BuildTemplate);
+    Prefabs::Register(GameUIMusicItem::kTemplate, &GameUIMusicItem::BuildTemplate);
 }
 
 }  // namespace kf

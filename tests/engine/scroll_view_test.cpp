@@ -198,3 +198,29 @@ TEST(RecyclingList, FlingDeceleratesStopsOnAPressAndEdgesPullBack) {
     f.Drag(-400, 20);
     EXPECT_EQ(f.scroll->ScrollOffset(), 0) << "a clamped list never leaves its bounds";
 }
+
+TEST(RecyclingList, TheWheelGlidesTheListWithinItsBoundsOnlyUnderThePointer) {
+    ListFixture f;
+    // Two notches down: the list glides rather than jumps, and rows rebind.
+    f.run.Wheel(f.Centre(), -2);
+    f.run.Step(2);
+    float gliding = f.scroll->ScrollOffset();
+    EXPECT_GT(gliding, 0);
+    EXPECT_LT(gliding, 2 * f.scroll->wheelStep);
+    f.run.StepSeconds(0.5);
+    EXPECT_FLOAT_EQ(f.scroll->ScrollOffset(), 2 * f.scroll->wheelStep);
+    EXPECT_EQ(f.list->FirstVisibleRow(), int(2 * f.scroll->wheelStep / 110));
+
+    // Up past the top stops at the top; down past the bottom at the bottom.
+    f.run.Wheel(f.Centre(), 50);
+    f.run.StepSeconds(0.5);
+    EXPECT_EQ(f.scroll->ScrollOffset(), 0);
+    f.run.Wheel(f.Centre(), -500);
+    f.run.StepSeconds(1);
+    EXPECT_FLOAT_EQ(f.scroll->ScrollOffset(), f.scroll->MaxOffset());
+
+    // Elsewhere on the screen the wheel leaves the list alone.
+    f.run.Wheel({20, 20}, 3);
+    f.run.StepSeconds(0.5);
+    EXPECT_FLOAT_EQ(f.scroll->ScrollOffset(), f.scroll->MaxOffset());
+}

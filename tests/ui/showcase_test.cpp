@@ -13,6 +13,8 @@
 #include "gameplay/play_scenes.h"
 #include "gameplay/playfield.h"
 #include "progress/user_data_manager.h"
+#include "ui/game_ui.h"
+#include "ui/game_ui_home.h"
 #include "ui/game_ui_intro.h"
 #include "ui/song_player_panel.h"
 
@@ -76,9 +78,9 @@ TEST(MenuScene, PlaysTheHomeMusicWhileLoaded) {
     EXPECT_EQ(sound->BackgroundPlayer(), nullptr) << "leaving the menu stops the music";
 }
 
-// The menu's song card opens the listening panel: a card over the dimmed
-// menu, its circle filling as the song plays, the home music silent until
-// the panel is closed. With KF_SHOWCASE_DIR set the picture is kept there.
+// The home's listen button opens the listening panel: a card over the
+// dimmed menu, its circle filling as the song plays, the home music silent
+// until the panel is closed. With KF_SHOWCASE_DIR set the picture is kept there.
 TEST(Showcase, TheListeningPanelOpensFromTheMenuOverTheDimmedScreen) {
     HeadlessRunner::Options o;
     o.width = 540;
@@ -86,6 +88,8 @@ TEST(Showcase, TheListeningPanelOpensFromTheMenuOverTheDimmedScreen) {
     HeadlessRunner run(o);
     RegisterGameScenes(run.world());
     RegisterUIScenes(run.world());
+    GameUI::LastSessionIndex = 0;
+    UserDataManager::Instance()->CurrentUser.LastSongID = "227";
     run.LoadScene(kSceneMenu);
     run.Step();
     OffscreenCanvas canvas(540, 960, &run.engine().resources());
@@ -93,8 +97,7 @@ TEST(Showcase, TheListeningPanelOpensFromTheMenuOverTheDimmedScreen) {
     canvas.Render(run.world());
     Rgba8 cornerBefore = canvas.At(10, 10);
 
-    GameObject* listen = run.world().Find("ListenButton");
-    ASSERT_NE(listen, nullptr);
+    GameObject* listen = run.world().FindObjectOfType<GameUIHome>()->ListenButton->gameObject();
     run.Tap(listen);
     run.StepSeconds(20);
     auto* panel = run.world().FindObjectOfType<SongPlayerPanel>();
@@ -133,21 +136,24 @@ TEST(Showcase, TheListeningPanelOpensFromTheMenuOverTheDimmedScreen) {
     }
 }
 
-TEST(MenuScene, TheSongCardStartsARunOfThePlayersLastSong) {
+TEST(MenuScene, TheHomePlayButtonStartsARunOfThePlayersLastSong) {
     HeadlessRunner run;
     RegisterGameScenes(run.world());
     RegisterUIScenes(run.world());
     RegisterPlayScenes(run.world());
-    UserDataManager::Instance()->CurrentUser.LastSongID = "227";
+    GameUI::LastSessionIndex = 0;
+    UserDataManager::Instance()->CurrentUser.LastSongID = "200";
     run.LoadScene(kSceneMenu);
     run.Step();
-    GameObject* title = run.world().Find("MenuSongCard")->FindChild("Title");
-    EXPECT_EQ(title->GetComponent<Label>()->text, "Canon");
-    run.Tap(run.world().Find("PlayButton"));
+    auto* home = run.world().FindObjectOfType<GameUIHome>();
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->BotLastPlayTitle->text, "Ode to Joy");
+    run.Tap(home->BotLastPlayButton->gameObject());
     run.StepSeconds(1.2);
     EXPECT_EQ(run.world().ActiveScene(), kScenePlayMode);
-    EXPECT_EQ(Playfield::SONGID, "227");
+    EXPECT_EQ(Playfield::SONGID, "200");
     EXPECT_EQ(Playfield::GAMEMODE, GameMode::PlayMode);
+    EXPECT_TRUE(run.log().Contains("[Firebase Analys]: play_song"));
     ASSERT_NE(Playfield::Instance(), nullptr);
     EXPECT_EQ(Playfield::Instance()->CurrentState, GameState::Waiting);
     Playfield::SONGID.clear();

@@ -2,12 +2,40 @@
 
 #include <algorithm>
 
+#if defined(__linux__) && !defined(__ANDROID__)
+#include <dlfcn.h>
+#endif
+
 #include "engine/log.h"
 
 namespace kf {
 
+namespace {
+
+#if defined(__linux__) && !defined(__ANDROID__)
+// ALSA prints its own errors straight to the console: a machine without a
+// sound card gets a screenful before our one warning, which says the same
+// in a line (SDL's error names what ALSA could not open).
+extern "C" void QuietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsa() {
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    // Kept loaded for the whole run, so the handler stays set when SDL loads
+    // the library in its turn.
+    static void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (!alsa) return;
+    auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (set) set(&QuietAlsaError);
+}
+#else
+void QuietAlsa() {}
+#endif
+
+}  // namespace
+
 SdlAudioDevice::SdlAudioDevice() : mixer_(std::make_shared<AudioMixer>(kSampleRate)) {
     mixer_->SetOffline(true);
+    QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         log::Warning("[Audio] No usable audio output ({}): the game runs silently", SDL_GetError());
         return;

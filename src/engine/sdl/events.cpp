@@ -120,6 +120,18 @@ void SdlEvents::Handle(Engine& engine, const SDL_Event& e) {
                 SetPaused(engine, false);
             }
             return;
+        case SDL_KEYDOWN:
+            // Escape on a desktop, the system back button on a phone.
+            if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK))
+                engine.input().PushKey(Key::Back);
+            return;
+        case SDL_MOUSEWHEEL: {
+            if (e.wheel.which == SDL_TOUCH_MOUSEID) return;
+            float notches = e.wheel.preciseY != 0 ? e.wheel.preciseY : float(e.wheel.y);
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+            if (notches != 0) engine.input().PushWheel(notches, mousePos_);
+            return;
+        }
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
                 // Shown and hidden are left alone: some drivers send them

@@ -1,6 +1,7 @@
 // SDL events into the engine: touches and the mouse become RawPointerEvents
-// (screen pixels, origin bottom left), focus and background events pause
-// and resume the application, a quit request ends the loop.
+// (screen pixels, origin bottom left), the wheel and the back key (Escape,
+// the system back) reach Input, focus and background events pause and
+// resume the application, a quit request ends the loop.
 //
 // The mouse's left button also counts as one touch, so that the game's
 // touch-driven parts play with a mouse on a desktop; it keeps reporting as
