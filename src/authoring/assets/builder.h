@@ -17,7 +17,7 @@ namespace kf::assets {
 struct Sound {
     const SoundSpec* spec = nullptr;
     int channels = 1;
-    int sampleRate = kSampleRate;  // the spec's
+    int sampleRate = kSampleRate;  // as its SoundSpec asks
     std::vector<float> samples;    // interleaved
     size_t Frames() const { return samples.size() / size_t(channels); }
     size_t FramesOf(double seconds) const { return size_t(std::lround(seconds * sampleRate)); }
