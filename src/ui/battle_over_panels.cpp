@@ -19,24 +19,6 @@ namespace {
 
 constexpr Vec2 kRow{540, 100};
 
-GameObject* Place(GameObject* parent, const char* name, Vec2 at, Vec2 size) {
-    GameObject* o = parent->CreateChild(name);
-    o->SetLocalPosition({at.x, at.y, 0});
-    o->SetSizeDelta(size);
-    return o;
-}
-
-Image* Fill(GameObject* o, Image::Shape shape, Color top, Color bottom, float radius = 0) {
-    auto* image = o->AddComponent<Image>();
-    image->shape = shape;
-    image->color = top;
-    image->gradient = !(top == bottom);
-    image->gradientBottom = bottom;
-    image->cornerRadius = radius;
-    image->raycastTarget = false;
-    return image;
-}
-
 Label* Localised(GameObject* o, const char* key, float size, Color colour, std::vector<std::string> values = {""}) {
     Label* label = Text(o, size, colour);
     auto* text = o->AddComponent<NMultiLanguageUIText>();

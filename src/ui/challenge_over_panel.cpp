@@ -33,13 +33,6 @@ std::string ThreeDecimals(double value) {
     return out;
 }
 
-GameObject* Place(GameObject* parent, const char* name, Vec2 at, Vec2 size) {
-    GameObject* o = parent->CreateChild(name);
-    o->SetLocalPosition({at.x, at.y, 0});
-    o->SetSizeDelta(size);
-    return o;
-}
-
 Image* Disc(GameObject* o, Color top, Color bottom) {
     auto* image = o->AddComponent<Image>();
     image->shape = Image::Shape::Circle;
@@ -216,17 +209,7 @@ GameObject* ChallengeOverPanel::BuildTemplate(World& world, GameObject* parent) 
     panel->WorldBest->Key = "hall_world_best";
     worldBest->SetActive(false);
 
-    Ref<ChallengeOverPanel> ref(panel);
-    BigButton(content, result_panels::kHomeButton, {-226, -478}, {104, 96}, "home", "", kQuiet, kQuiet, [ref] {
-        if (auto* p = ref.Get()) p->OnHomeClick();
-    });
-    BigButton(content, result_panels::kReplayButton, {-54, -478}, {212, 96}, "repeat", "button_replay", kAgain,
-              kAgainDeep, [ref] {
-                  if (auto* p = ref.Get()) p->OnReplayClick();
-              });
-    BigButton(content, result_panels::kNextButton, {172, -478}, {212, 96}, "play", "button_next", kGo, kGoDeep, [ref] {
-        if (auto* p = ref.Get()) p->OnNextClick();
-    });
+    HomeReplayNextButtons(content, panel);
     return root;
 }
 

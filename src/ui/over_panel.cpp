@@ -44,13 +44,6 @@ void Notice(const char* key) {
     if (lang && notices) notices->ShowNotifier(lang->GetString(key), false);
 }
 
-GameObject* Place(GameObject* parent, const char* name, Vec2 at, Vec2 size) {
-    GameObject* o = parent->CreateChild(name);
-    o->SetLocalPosition({at.x, at.y, 0});
-    o->SetSizeDelta(size);
-    return o;
-}
-
 }  // namespace
 
 int OverPanel::LitMarks(int level) {
@@ -267,17 +260,7 @@ GameObject* OverPanel::BuildTemplate(World& world, GameObject* parent) {
     suggested->AddComponent<NMultiLanguageUIText>()->Key = "result_suggested";
     panel->ScrollViewContainer = Place(content, "ScrollViewContainer", {0, -136}, {540, 0});
 
-    Ref<OverPanel> ref(panel);
-    BigButton(content, result_panels::kHomeButton, {-226, -478}, {104, 96}, "home", "", kQuiet, kQuiet, [ref] {
-        if (auto* p = ref.Get()) p->OnHomeClick();
-    });
-    BigButton(content, result_panels::kReplayButton, {-54, -478}, {212, 96}, "repeat", "button_replay", kAgain,
-              kAgainDeep, [ref] {
-                  if (auto* p = ref.Get()) p->OnReplayClick();
-              });
-    BigButton(content, result_panels::kNextButton, {172, -478}, {212, 96}, "play", "button_next", kGo, kGoDeep, [ref] {
-        if (auto* p = ref.Get()) p->OnNextClick();
-    });
+    HomeReplayNextButtons(content, panel);
     return root;
 }
 

@@ -9,15 +9,6 @@ namespace kf {
 
 namespace result_look {
 
-namespace {
-
-GameObject* Place(GameObject* parent, const char* name, Vec2 at, Vec2 size) {
-    GameObject* o = parent->CreateChild(name);
-    o->SetLocalPosition({at.x, at.y, 0});
-    o->SetSizeDelta(size);
-    return o;
-}
-
 Image* Fill(GameObject* o, Image::Shape shape, Color top, Color bottom, float radius, bool hits) {
     auto* image = o->AddComponent<Image>();
     image->shape = shape;
@@ -28,8 +19,6 @@ Image* Fill(GameObject* o, Image::Shape shape, Color top, Color bottom, float ra
     image->raycastTarget = hits;
     return image;
 }
-
-}  // namespace
 
 GameObject* PanelRoot(World& world, GameObject* parent, const char* name) {
     GameObject* root = parent ? parent->CreateChild(name) : world.Create(name);

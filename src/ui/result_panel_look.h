@@ -10,6 +10,8 @@
 #include "engine/components.h"
 #include "engine/geometry.h"
 #include "flow/singleton.h"
+#include "gameplay/result_panels.h"
+#include "ui/popup_look.h"
 
 namespace kf {
 
@@ -28,6 +30,10 @@ inline constexpr Color kAgain = Color::Rgba8(66, 150, 245);
 inline constexpr Color kAgainDeep = Color::Rgba8(36, 100, 210);
 inline constexpr Color kQuiet = Color::Rgba8(255, 255, 255, 40);
 
+using popup_look::Place;
+// An image filling `o`: a top-to-bottom gradient when the colours differ.
+Image* Fill(GameObject* o, Image::Shape shape, Color top, Color bottom, float radius = 0, bool hits = false);
+
 // A panel's root filling `parent`, with a full-screen night backdrop
 // (dark blue at the top to near black) that also takes the touches meant
 // for the board behind.
@@ -39,6 +45,23 @@ Label* Text(GameObject* o, float size, Color colour, Label::Font font = Label::F
 // text key: the icon alone, centred).
 Button* BigButton(GameObject* parent, const char* name, Vec2 at, Vec2 size, const char* icon,
                   const std::string& textKey, Color top, Color bottom, std::function<void()> onClick);
+
+// The row the play and challenge results end with: home, replay and next,
+// calling the panel's OnHomeClick, OnReplayClick and OnNextClick.
+template <typename Panel>
+void HomeReplayNextButtons(GameObject* content, Panel* panel) {
+    Ref<Panel> ref(panel);
+    BigButton(content, result_panels::kHomeButton, {-226, -478}, {104, 96}, "home", "", kQuiet, kQuiet, [ref] {
+        if (auto* p = ref.Get()) p->OnHomeClick();
+    });
+    BigButton(content, result_panels::kReplayButton, {-54, -478}, {212, 96}, "repeat", "button_replay", kAgain,
+              kAgainDeep, [ref] {
+                  if (auto* p = ref.Get()) p->OnReplayClick();
+              });
+    BigButton(content, result_panels::kNextButton, {172, -478}, {212, 96}, "play", "button_next", kGo, kGoDeep, [ref] {
+        if (auto* p = ref.Get()) p->OnNextClick();
+    });
+}
 
 }  // namespace result_look
 
