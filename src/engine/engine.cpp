@@ -37,6 +37,7 @@ Engine::Engine(EngineConfig config, std::unique_ptr<Backend> backend, std::uniqu
         f = clock_.frameCount();
     });
     prefs_ = std::make_unique<Preferences>(dataDir_ / "keyfall.db");
+    settings_ = std::make_unique<Settings>(dataDir_);
 }
 
 Engine::~Engine() {

@@ -14,6 +14,7 @@
 #include "engine/main_thread.h"
 #include "engine/platform.h"
 #include "engine/resources.h"
+#include "engine/settings.h"
 #include "engine/time.h"
 #include "engine/tween.h"
 #include "engine/world.h"
@@ -84,6 +85,8 @@ public:
     MainThreadQueue& mainThread() { return mainThread_; }
     AudioDevice& audio() { return *audio_; }
     Preferences& prefs();
+    // Installation settings: settings.json in the data folder and KEYFALL_* variables.
+    Settings& settings() { return *settings_; }
     HttpClient& http();  // started on first use
     Backend& backend() { return *backend_; }
     const EngineConfig& config() const { return config_; }
@@ -121,6 +124,7 @@ private:
     MainThreadQueue mainThread_;
     Resources resources_;
     std::unique_ptr<Preferences> prefs_;
+    std::unique_ptr<Settings> settings_;
     std::unique_ptr<AudioDevice> audio_;
     std::unique_ptr<HttpClient> http_;
     TweenManager tweens_;

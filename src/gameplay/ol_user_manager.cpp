@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "constants/constant.h"
+#include "engine/engine.h"
 #include "engine/random.h"
 #include "i18n/nlang.h"
 
@@ -36,8 +37,7 @@ void OLUserManager::Awake() {
 }
 
 std::string OLUserManager::AvatarHost() {
-    const char* env = std::getenv(kAvatarHostEnv);
-    std::string host = env ? env : "";
+    std::string host = Engine::Get().settings().String(kAvatarHostSetting);
     while (!host.empty() && host.back() == '/') host.pop_back();
     return host;
 }

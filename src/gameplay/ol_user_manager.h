@@ -1,8 +1,8 @@
 // Makes the battle's simulated opponents: display names from a table of 32
 // profiles or generated ids, and the player's own entry.
 //
-// A profile's avatar lives at an address on the avatar host, a setting read
-// from $KEYFALL_AVATAR_HOST (for example "https://cdn.example.org/avatars").
+// A profile's avatar lives at an address on the avatar host, the setting
+// AVATAR_HOST (for example "https://cdn.example.org/avatars").
 // It is empty by default, and then no profile has an avatar address: every
 // opponent shows the default avatar.
 #pragma once
@@ -17,7 +17,7 @@ namespace kf {
 
 class OLUserManager : public Singleton<OLUserManager> {
 public:
-    static constexpr const char* kAvatarHostEnv = "KEYFALL_AVATAR_HOST";
+    static constexpr const char* kAvatarHostSetting = "AVATAR_HOST";
     static constexpr int kProfiles = 32;
 
     // "name|avatar address" per profile; the addresses are empty without an

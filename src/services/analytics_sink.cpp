@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "engine/log.h"
+#include "engine/settings.h"
 
 namespace kf {
 
@@ -82,27 +83,7 @@ bool AnalyticsSink::Append(std::string_view event, const nlohmann::json* params,
     return false;
 }
 
-std::string AnalyticsSink::CollectorUrl(const fs::path& dataDir) {
-    if (const char* env = std::getenv(kCollectorEnv); env && *env) return env;
-    fs::path config = dataDir / kConfigFileName;
-    std::error_code ec;
-    if (!fs::is_regular_file(config, ec)) return {};
-    std::ifstream in(config);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    nlohmann::json doc = nlohmann::json::parse(ss.str(), nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
-        log::Warning("[Analytics] {} is not a JSON object: no collector", config.string());
-        return {};
-    }
-    auto it = doc.find("collector_url");
-    if (it == doc.end() || it->is_null()) return {};
-    if (!it->is_string()) {
-        log::Warning("[Analytics] \"collector_url\" in {} is not a text: no collector", config.string());
-        return {};
-    }
-    return it->get<std::string>();
-}
+std::string AnalyticsSink::CollectorUrl(const Settings& settings) { return settings.String(kCollectorSetting); }
 
 std::string AnalyticsSink::LocalTimeNow() {
     using namespace std::chrono;

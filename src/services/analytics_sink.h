@@ -3,8 +3,8 @@
 // "time" (local, ISO 8601 with offset), "session"}, written with one
 // append each so a killed process leaves whole lines behind.
 //
-// A collector address may be configured ($KEYFALL_ANALYTICS_URL, else
-// "collector_url" in analytics.json in the data folder; none by default).
+// A collector address may be configured: the setting ANALYTICS_URL
+// ($KEYFALL_ANALYTICS_URL or settings.json); none by default.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -16,13 +16,14 @@
 
 namespace kf {
 
+class Settings;
+
 class AnalyticsSink {
 public:
     static constexpr const char* kFileName = "analytics_events.jsonl";
     // The previous file, once the current one outgrows kRotateBytes.
     static constexpr const char* kOldFileName = "analytics_events.1.jsonl";
-    static constexpr const char* kConfigFileName = "analytics.json";
-    static constexpr const char* kCollectorEnv = "KEYFALL_ANALYTICS_URL";
+    static constexpr const char* kCollectorSetting = "ANALYTICS_URL";
     static constexpr uintmax_t kRotateBytes = uintmax_t(8) << 20;
 
     AnalyticsSink() = default;
@@ -47,7 +48,7 @@ public:
                 std::string* line = nullptr);
 
     // The configured collector address, or empty.
-    static std::string CollectorUrl(const std::filesystem::path& dataDir);
+    static std::string CollectorUrl(const Settings& settings);
     // Now, local: "2024-05-01T13:45:07.123+07:00".
     static std::string LocalTimeNow();
 

@@ -50,7 +50,7 @@ DependencyStatus FirebaseManager::CheckDependencies() {
         }
     }
     dependencyReason_.clear();
-    collectorUrl_ = AnalyticsSink::CollectorUrl(dataDir);
+    collectorUrl_ = AnalyticsSink::CollectorUrl(Engine::Get().settings());
     if (!collectorUrl_.empty()) {
         log::Info("[Analytics] Events are posted to {}", HttpLogSafeUrl(collectorUrl_));
         Engine::Get().tweens().Repeat(this, kPostInterval, [this] { PostBatch(); });

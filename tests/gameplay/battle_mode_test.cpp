@@ -295,7 +295,7 @@ TEST_F(BattleTest, GeneratedOpponentsNeverShareAName) {
 }
 
 TEST(OLUserManagerTest, AvatarAddressesPointAtTheConfiguredHost) {
-    ASSERT_EQ(setenv(OLUserManager::kAvatarHostEnv, "https://avatars.test/ol/", 1), 0);
+    ASSERT_EQ(setenv("KEYFALL_AVATAR_HOST", "https://avatars.test/ol/", 1), 0);
     {
         HeadlessRunner run;
         OLUserManager* generator = OLUserManager::Instance();
@@ -309,7 +309,7 @@ TEST(OLUserManagerTest, AvatarAddressesPointAtTheConfiguredHost) {
         EXPECT_EQ(addresses.size(), 32u);
         EXPECT_EQ(OLUserManager::RandomFUser()->OLAvatarURL, "") << "a generated id has no picture";
     }
-    unsetenv(OLUserManager::kAvatarHostEnv);
+    unsetenv("KEYFALL_AVATAR_HOST");
     for (int i = 0; i < 2000; ++i) {
         std::string id = OLUserManager::RandomID();
         ASSERT_GE(id.size(), 9u) << id;

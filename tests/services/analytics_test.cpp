@@ -25,7 +25,7 @@ struct AnalyticsFixture : ::testing::Test {
     void SetUp() override { fs::create_directories(data); }
     void TearDown() override {
         run.reset();
-        ::unsetenv(AnalyticsSink::kCollectorEnv);
+        ::unsetenv("KEYFALL_ANALYTICS_URL");
         fs::remove_all(data);
     }
     FirebaseManager* Start() {
@@ -164,12 +164,14 @@ TEST_F(AnalyticsFixture, SinkLinesWithParametersAndTheCollectorSetting) {
     for (auto& item : ordered.items()) keys.push_back(item.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"event", "params", "time", "session"}));
 
-    EXPECT_EQ(AnalyticsSink::CollectorUrl(data), "");
-    std::ofstream(data / AnalyticsSink::kConfigFileName) << R"({"collector_url": "https://c.example/in?key=s3cret"})";
-    EXPECT_EQ(AnalyticsSink::CollectorUrl(data), "https://c.example/in?key=s3cret");
-    ::setenv(AnalyticsSink::kCollectorEnv, "https://env.example/e", 1);
-    EXPECT_EQ(AnalyticsSink::CollectorUrl(data), "https://env.example/e") << "the environment wins";
-    ::unsetenv(AnalyticsSink::kCollectorEnv);
+    Settings settings(data);
+    EXPECT_EQ(AnalyticsSink::CollectorUrl(settings), "");
+    std::ofstream(data / Settings::kFileName) << R"({"ANALYTICS_URL": "https://c.example/in?key=s3cret"})";
+    settings.Reload();
+    EXPECT_EQ(AnalyticsSink::CollectorUrl(settings), "https://c.example/in?key=s3cret");
+    ::setenv("KEYFALL_ANALYTICS_URL", "https://env.example/e", 1);
+    EXPECT_EQ(AnalyticsSink::CollectorUrl(settings), "https://env.example/e") << "the environment wins";
+    ::unsetenv("KEYFALL_ANALYTICS_URL");
 
     // Configured but not postable: said once, without the address's secrets.
     FirebaseManager* fb = Start();
@@ -182,7 +184,7 @@ TEST_F(AnalyticsFixture, BatchesGoToAConfiguredCollectorInOrder) {
     test::LocalHttpReply ok;
     ok.body = "ok";
     test::LocalHttpServer collector({{"/collect", ok}});
-    ::setenv(AnalyticsSink::kCollectorEnv, collector.Url("/collect?key=k").c_str(), 1);
+    ::setenv("KEYFALL_ANALYTICS_URL", collector.Url("/collect?key=k").c_str(), 1);
     FirebaseManager* fb = Start();
     ASSERT_TRUE(fb->IsInitialized());
     for (int i = 0; i < 25; ++i)
