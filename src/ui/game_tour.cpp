@@ -18,6 +18,7 @@
 #include "ui/game_ui_music.h"
 #include "ui/game_ui_music_item.h"
 #include "ui/game_ui_ol_room.h"
+#include "ui/over_panel.h"
 #include "ui/song_player_panel.h"
 
 namespace kf {
@@ -199,6 +200,10 @@ std::vector<GameTour::Entry> GameTour::BuiltIn() {
         t.WaitForScene(kScenePlayMode, 3);
         t.Settle(8);
         t.Shot("run_play");
+        // The result with its marks lit, before the level-up dialog covers it.
+        t.WaitFor([&] { return t.world().FindObjectOfType<OverPanel>() != nullptr; }, 60, "the result panel");
+        t.runner().StepSeconds(1.2);
+        t.Shot("result_play");
         t.WaitFor([&] { return t.world().Find(play_popups::kLevelUpObject) != nullptr; }, 60, "the level-up dialog");
         t.runner().StepSeconds(0.6);
         t.Shot("level_up_dialog");

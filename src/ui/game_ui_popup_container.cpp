@@ -25,7 +25,6 @@ void RegisterPopupTemplates() {
     Prefabs::Register(play_popups::kLevelUpBonusPanel, &GameUILevelUpBonus::BuildTemplate);
     Prefabs::Register(play_popups::kPlayerPanel, &SongPlayerPanel::BuildTemplate);
     Prefabs::Register(result_panels::kOverPanel, &OverPanel::BuildTemplate);
-    Prefabs::Register(OverPanelSongRow::kTemplate, &OverPanelSongRow::BuildTemplate);
     Prefabs::Register(result_panels::kChallengeOverPanel, &ChallengeOverPanel::BuildTemplate);
     Prefabs::Register(result_panels::kBattleWinOverPanel, &BattleWinOverPanel::BuildTemplate);
     Prefabs::Register(result_panels::kBattleLoseOverPanel, &BattleLoseOverPanel::BuildTemplate);

@@ -7,6 +7,7 @@
 #include "engine/log.h"
 #include "engine/prefab.h"
 #include "engine/screenshot.h"
+#include "engine/scroll_view.h"
 #include "engine/tween.h"
 #include "flow/nfader.h"
 #include "flow/ui_native_popup.h"
@@ -26,6 +27,8 @@ using namespace result_look;
 namespace {
 
 constexpr float kStarsY = 262;
+constexpr float kSuggestionWidth = 560;
+constexpr float kSuggestionGap = 10;
 
 SongTable::RowPtr RowOf(const std::string& songID) {
     LCDataManager* data = LCDataManager::Instance();
@@ -100,12 +103,19 @@ void OverPanel::AddSuggestions(const SongTable::Row& row, int exp) {
         suggested_ = GMath::AllFreeSongOfLevel(level);
     }
     if (!ScrollViewContainer) return;
+    const float step = GameUIMusicItem::kHeight + kSuggestionGap;
     for (size_t i = 0; i < suggested_.size(); ++i) {
         GameObject* item = Prefabs::Instantiate(gameObject()->world(), MusicItemModel, ScrollViewContainer);
         auto* card = item ? item->GetComponent<SuggestedSongItem>() : nullptr;
         if (!card) continue;
-        item->SetLocalPosition({0, -float(i) * OverPanelSongRow::kHeight, 0});
+        item->SetAnchors({0.5f, 1}, {0.5f, 1});
+        item->SetSizeDelta({kSuggestionWidth, GameUIMusicItem::kHeight});
+        item->SetAnchoredPosition({0, -(float(i) * step + GameUIMusicItem::kHeight / 2)});
         card->SetupWithSong(suggested_[i], int(i) + 1);
+    }
+    if (SuggestedScroll) {
+        SuggestedScroll->SetContentHeight(suggested_.empty() ? 0 : float(suggested_.size()) * step - kSuggestionGap);
+        SuggestedScroll->SetVerticalNormalizedPosition(1);
     }
 }
 
@@ -258,7 +268,10 @@ GameObject* OverPanel::BuildTemplate(World& world, GameObject* parent) {
     GameObject* suggested = Place(content, "SuggestedCaption", {0, -84}, {540, 40});
     Text(suggested, 26, kSoftInk, Label::Font::Text);
     suggested->AddComponent<NMultiLanguageUIText>()->Key = "result_suggested";
-    panel->ScrollViewContainer = Place(content, "ScrollViewContainer", {0, -136}, {540, 0});
+    // Between the caption and the buttons; two cards show, the rest scroll.
+    panel->SuggestedScroll = ScrollRect::Create(content->world(), content, "SuggestedScroll", {kSuggestionWidth, 314});
+    panel->SuggestedScroll->gameObject()->SetLocalPosition({0, -264, 0});
+    panel->ScrollViewContainer = panel->SuggestedScroll->content;
 
     HomeReplayNextButtons(content, panel);
     return root;

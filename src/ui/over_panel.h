@@ -14,18 +14,18 @@
 #include "gameplay/result_panels.h"
 #include "progress/song_table.h"
 #include "song/song.h"
-#include "ui/over_panel_song_row.h"
+#include "ui/game_ui_music_item.h"
 #include "ui/result_panel_look.h"
 
 namespace kf {
 
 class BurstEffect;
+class ScrollRect;
 class GoldenBuzzEffect;
 class NMultiLanguageUIText;
 
-// The card of a suggested song. The menus' music-list item is to take the
-// place of this stand-in: its type here and its template in MusicItemModel.
-using SuggestedSongItem = OverPanelSongRow;
+// The card of a suggested song: the music list's own card.
+using SuggestedSongItem = GameUIMusicItem;
 
 class OverPanel : public ResultPanel<OverPanel>, public IOverPanel {
 public:
@@ -47,8 +47,10 @@ public:
     MarkPicture CubDarkSprite = MarkPicture::Crown(false);
     MarkPicture CubLightSprite = MarkPicture::Crown(true);
     GameOverPopupContainer* PopupContainer = nullptr;
+    // The suggested cards scroll in this list's content.
+    ScrollRect* SuggestedScroll = nullptr;
     GameObject* ScrollViewContainer = nullptr;
-    std::string MusicItemModel = OverPanelSongRow::kTemplate;
+    std::string MusicItemModel = GameUIMusicItem::kTemplate;
     GameObject* GoldenBuzzEffect = nullptr;
 
     void Start() override;

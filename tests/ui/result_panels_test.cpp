@@ -9,6 +9,7 @@
 
 #include "dressing/celebration.h"
 #include "engine/headless.h"
+#include "engine/scroll_view.h"
 #include "engine/text.h"
 #include "flow/nfader.h"
 #include "flow/scenes.h"
@@ -170,7 +171,7 @@ TEST_F(ResultPanels, ALevelUpRunListsTheNextLevelsSongsAndOpensTheDialogAfterThe
     EXPECT_EQ(Users().CurrentUser.SongRecords[0], (IUser::SongRecord{"227", 3, 120}));
     EXPECT_EQ(Names(panel->SuggestedSongs()), Names(GMath::AllFreeSongOfLevel(2)));
     ASSERT_FALSE(panel->SuggestedSongs().empty());
-    std::vector<OverPanelSongRow*> rows;
+    std::vector<GameUIMusicItem*> rows;
     panel->ScrollViewContainer->GetComponentsInChildren(rows);
     ASSERT_EQ(rows.size(), panel->SuggestedSongs().size());
     EXPECT_EQ(rows[0]->SongName->text, panel->SuggestedSongs()[0]->SongName);
@@ -199,9 +200,12 @@ TEST_F(ResultPanels, ALevelUpRunListsTheNextLevelsSongsAndOpensTheDialogAfterThe
     EXPECT_FALSE(again->GoldenBuzzEffect->ActiveSelf());
     EXPECT_EQ(Users().CurrentUser.SongRecords[0], (IUser::SongRecord{"227", 3, 120})) << "the best is kept";
     // A suggestion's play button starts a run of it.
-    std::vector<OverPanelSongRow*> suggestions;
+    std::vector<GameUIMusicItem*> suggestions;
     again->ScrollViewContainer->GetComponentsInChildren(suggestions);
     ASSERT_FALSE(suggestions.empty());
+    // The last card is below the fold until the list is scrolled to it.
+    again->SuggestedScroll->SetVerticalNormalizedPosition(0);
+    run->Step();
     run->Tap(suggestions.back()->PlayButton->gameObject());
     EXPECT_EQ(Playfield::SONGID, again->SuggestedSongs().back()->SongID);
     EXPECT_EQ(Users().CurrentUser.LastSongID, Playfield::SONGID);
