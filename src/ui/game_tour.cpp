@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/sdl/offscreen.h"
 #include "flow/nfader.h"
@@ -13,6 +14,8 @@
 #include "gameplay/play_scenes.h"
 #include "gameplay/playfield.h"
 #include "progress/user_data_manager.h"
+#include "ui/battle_over_panels.h"
+#include "ui/challenge_over_panel.h"
 #include "ui/game_ui.h"
 #include "ui/game_ui_intro.h"
 #include "ui/game_ui_music.h"
@@ -26,6 +29,10 @@ namespace kf {
 namespace {
 
 constexpr const char* kPlayer = "Tour Autoplayer";
+
+// A result panel has settled when it gives the event system back; the
+// scripted player leaves it a second later.
+bool ResultSettled() { return Engine::Get().events().Enabled(); }
 
 // The song cards of the list in sight, top first.
 std::vector<GameUIMusicItem*> VisibleCards(World& world) {
@@ -203,7 +210,7 @@ std::vector<GameTour::Entry> GameTour::BuiltIn() {
         // The result with its marks lit, before the level-up dialog covers it.
         t.WaitFor([&] { return t.world().FindObjectOfType<OverPanel>() != nullptr; }, 60, "the result panel");
         t.runner().StepSeconds(1.2);
-        t.Shot("result_play");
+        t.Shot("over_play");
         t.WaitFor([&] { return t.world().Find(play_popups::kLevelUpObject) != nullptr; }, 60, "the level-up dialog");
         t.runner().StepSeconds(0.6);
         t.Shot("level_up_dialog");
@@ -222,6 +229,10 @@ std::vector<GameTour::Entry> GameTour::BuiltIn() {
         t.WaitForScene(kSceneChallengeMode, 3);
         t.Settle(10);
         t.Shot("run_challenge");
+        t.WaitFor([&] { return t.world().FindObjectOfType<ChallengeOverPanel>() && ResultSettled(); }, 90,
+                  "the challenge result");
+        t.runner().StepSeconds(0.5);
+        t.Shot("over_challenge");
         t.WaitForMenu(90);
         t.StopPlaying();
     });
@@ -241,6 +252,14 @@ std::vector<GameTour::Entry> GameTour::BuiltIn() {
         t.WaitForScene(kSceneBattleMode, 10);
         t.Settle(8);
         t.Shot("run_battle");
+        t.WaitFor([&] {
+            World& w = t.world();
+            return (w.FindObjectOfType<BattleWinOverPanel>() || w.FindObjectOfType<BattleLoseOverPanel>()) &&
+                   ResultSettled();
+        }, 120, "the battle result");
+        // The lose panel fades in over 0.9 s and does not hold the taps meanwhile.
+        t.runner().StepSeconds(0.95);
+        t.Shot("over_battle");
         t.WaitForMenu(120);
         t.StopPlaying();
     });
