@@ -21,6 +21,7 @@
 #include "ui/game_ui_home.h"
 #include "ui/game_ui_music.h"
 #include "ui/game_ui_popup_container.h"
+#include "ui/game_ui_setting.h"
 #include "ui/game_ui_top_tab.h"
 
 namespace kf {
@@ -44,6 +45,7 @@ void GameUI::BuildScene(World& world) {
     menu->HomePanel = GameUIHome::Create(area);
     menu->MusicPanel = GameUIMusic::Create(area);
     menu->HallPanel = GameUIHall::Create(area);
+    menu->SettingPanel = GameUISetting::Create(area)->gameObject();
     menu->TopTab = GameUITopTab::Create(root);
     menu->BottomTab = GameUIBottomTab::Create(root);
     menu->ThePopupContainer = PopupContainer::Create<GameUIPopupContainer>(root, "GameUIPopupContainer");
@@ -125,7 +127,7 @@ void GameUI::OnTabClick(int index) {
     if (shown == kMusic)
         MusicPanel->Refresh();
     else
-        RequestScreenshot(shown == kHome ? "menu_home" : "hall");
+        RequestScreenshot(shown == kHome ? "menu_home" : shown == kSettings ? "settings" : "hall");
     log::Info("{}", kTabLogs[shown]);
     LastSessionIndex = index;
     if (BottomTab) {
