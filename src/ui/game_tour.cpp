@@ -252,9 +252,13 @@ std::vector<GameTour::Entry> GameTour::BuiltIn() {
         t.StopPlaying();
     });
     add("settings", [](GameTour& t) {
+        // The music switched off for the picture, so it shows both looks.
         t.Tap("Tab4", t.Find("GameUIBottomTab"));
         t.Settle();
+        t.Tap("BackgroundButton");
+        t.runner().StepSeconds(0.3);
         t.Shot("settings");
+        t.Tap("BackgroundButton");
         GameObject* panel = t.Find("SettingPanel");
         if (panel) t.runner().Wheel(t.runner().ScreenPointOf(panel), -10);
         t.runner().StepSeconds(0.6);
