@@ -10,6 +10,7 @@
 #include "i18n/n_multi_language.h"
 #include "services/firebase_manager.h"
 #include "services/inhouse_constant.h"
+#include "services/inhouse_sdk.h"
 #include "ui/game_ui.h"
 #include "ui/game_ui_hall.h"
 #include "ui/menu_look.h"
@@ -264,7 +265,12 @@ void GameUISetting::OnContactClick() {
     Record(FirebaseAnalyticsEvent::setting_click_about_us);
 }
 
-void GameUISetting::OnFanpageClick() { Record(FirebaseAnalyticsEvent::setting_click_fanpage); }
+void GameUISetting::OnFanpageClick() {
+    // The ad and configuration layer knows how a page of the social network
+    // is opened.
+    if (InhouseSDK* sdk = InhouseSDK::Instance()) sdk->IOpenFanpageID(InhouseConstant::FAN_PAGE_ID());
+    Record(FirebaseAnalyticsEvent::setting_click_fanpage);
+}
 
 void GameUISetting::OnLeaderboardClick() { Record(FirebaseAnalyticsEvent::setting_click_leaderboards); }
 
