@@ -56,7 +56,7 @@ if(TARGET keyfall AND KF_BUILD_TESTS)
     COMMAND keyfall --headless --tour "${kf_flag_data}/tour" --lang vi)
   # A fixed seed: the same draws (palettes, opponents, gifts) every run.
   set_tests_properties(game_flags.tour PROPERTIES TIMEOUT 120 ENVIRONMENT "KEYFALL_SEED=2"
-    PASS_REGULAR_EXPRESSION "\"screens\":\\[\"intro.png\",\"menu_home.png\",\"music_level.png\",.*\"hall.png\",.*\"run_play.png\",.*\"battle_room.png\",\"run_battle.png\",.*\"quit_dialog.png\"\\]"
+    PASS_REGULAR_EXPRESSION "\"screens\":\\[\"intro.png\",\"menu_home.png\",\"music_level.png\",.*\"hall.png\",.*\"run_play.png\",.*\"battle_room.png\",\"run_battle.png\",.*\"settings.png\",.*\"language_panel.png\",.*\"quit_dialog.png\"\\]"
     FAIL_REGULAR_EXPRESSION "Gave up waiting")
   # The summary is JSON whatever the song's id holds.
   add_test(NAME game_flags.summary_is_json

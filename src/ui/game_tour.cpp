@@ -275,6 +275,40 @@ std::vector<GameTour::Entry> GameTour::BuiltIn() {
         t.WaitForMenu(60);
         t.StopPlaying();
     });
+    add("settings", [](GameTour& t) {
+        // The music switched off for the picture, so it shows both looks.
+        t.Tap("Tab4", t.Find("GameUIBottomTab"));
+        t.Settle();
+        t.Tap("BackgroundButton");
+        t.runner().StepSeconds(0.3);
+        t.Shot("settings");
+        t.Tap("BackgroundButton");
+        GameObject* panel = t.Find("SettingPanel");
+        if (panel) t.runner().Wheel(t.runner().ScreenPointOf(panel), -10);
+        t.runner().StepSeconds(0.6);
+        t.Shot("settings_bottom");
+        if (panel) t.runner().Wheel(t.runner().ScreenPointOf(panel), 10);
+        t.runner().StepSeconds(0.6);
+        // The other language chosen and applied, then the tour's own again
+        // for the stops after this one.
+        const bool english = t.options_.language != "vi";
+        auto choose = [&t](const char* choice) {
+            t.Tap("LanguageButton");
+            t.WaitFor([&] { return t.Find("LanguagePanel") != nullptr; }, 2, "the language panel");
+            t.runner().StepSeconds(0.6);
+            t.Tap(choice);
+            t.runner().StepSeconds(0.2);
+        };
+        choose(english ? "VietNamChoice" : "EnglishChoice");
+        t.Shot("language_panel");
+        t.Tap("DoneButton");
+        t.WaitFor([&] { return !PopupOpen(t.world()); }, 2, "the language panel to close");
+        t.runner().StepSeconds(0.3);
+        t.Shot(english ? "settings_vi" : "settings_en");
+        choose(english ? "EnglishChoice" : "VietNamChoice");
+        t.Tap("DoneButton");
+        t.WaitFor([&] { return !PopupOpen(t.world()); }, 2, "the language panel to close");
+    });
     add("quit", [](GameTour& t) {
         t.Tap("Tab0", t.Find("GameUIBottomTab"));
         t.Settle();

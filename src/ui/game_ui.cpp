@@ -13,6 +13,7 @@
 #include "progress/lc_data_manager.h"
 #include "progress/user_data_manager.h"
 #include "services/firebase_manager.h"
+#include "services/inhouse_sdk.h"
 #include "song/music_rs_manager.h"
 #include "sound/sound_manager.h"
 #include "ui/back_key.h"
@@ -21,6 +22,7 @@
 #include "ui/game_ui_home.h"
 #include "ui/game_ui_music.h"
 #include "ui/game_ui_popup_container.h"
+#include "ui/game_ui_setting.h"
 #include "ui/game_ui_top_tab.h"
 
 namespace kf {
@@ -44,6 +46,7 @@ void GameUI::BuildScene(World& world) {
     menu->HomePanel = GameUIHome::Create(area);
     menu->MusicPanel = GameUIMusic::Create(area);
     menu->HallPanel = GameUIHall::Create(area);
+    menu->SettingPanel = GameUISetting::Create(area)->gameObject();
     menu->TopTab = GameUITopTab::Create(root);
     menu->BottomTab = GameUIBottomTab::Create(root);
     menu->ThePopupContainer = PopupContainer::Create<GameUIPopupContainer>(root, "GameUIPopupContainer");
@@ -58,6 +61,10 @@ void GameUI::Awake() {
     engine.input().SetMultiTouchEnabled(false);
     // Each exists already after the loading scene; a menu loaded on its own
     // (tests, a battle started from the command line) makes them here.
+    if (auto* m = InhouseSDK::Instance()) {
+        m->AdChecking = true;
+        m->Init();
+    }
     if (auto* m = MusicRSManager::Instance()) m->Init();
     if (auto* m = SoundManager::Instance()) m->Init();
     if (auto* m = LCDataManager::Instance()) m->Init();
@@ -125,7 +132,7 @@ void GameUI::OnTabClick(int index) {
     if (shown == kMusic)
         MusicPanel->Refresh();
     else
-        RequestScreenshot(shown == kHome ? "menu_home" : "hall");
+        RequestScreenshot(shown == kHome ? "menu_home" : shown == kSettings ? "settings" : "hall");
     log::Info("{}", kTabLogs[shown]);
     LastSessionIndex = index;
     if (BottomTab) {

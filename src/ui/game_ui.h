@@ -4,10 +4,10 @@
 // flows. The tab last opened outlives the scene, so a run ends on the tab
 // it was started from; a new launch opens home.
 //
-// The store and the settings come later: their tabs are in the bar and the
-// music shop, language panel and lucky spin have their entry points, but
-// until their screens are registered each says it is not available and
-// opens nothing. The diamond shop opens as its frame, empty.
+// The store comes later: its tab is in the bar and the music shop and
+// lucky spin have their entry points, but until their screens are
+// registered each says it is not available and opens nothing. The diamond
+// shop opens as its frame, empty.
 #pragma once
 
 #include <memory>
@@ -38,7 +38,7 @@ public:
     GameUIMusic* MusicPanel = nullptr;
     GameUIHall* HallPanel = nullptr;
     GameObject* StorePanel = nullptr;    // the store's screen, when it exists
-    GameObject* SettingPanel = nullptr;  // the settings', when they exist
+    GameObject* SettingPanel = nullptr;  // GameUISetting's
     GameUITopTab* TopTab = nullptr;
     GameUIBottomTab* BottomTab = nullptr;
     GameObject* PanelArea = nullptr;  // between the two bars

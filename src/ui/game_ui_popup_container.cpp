@@ -4,6 +4,7 @@
 #include "ui/battle_over_panels.h"
 #include "ui/challenge_over_panel.h"
 #include "ui/over_panel.h"
+#include "ui/game_ui_language_panel.h"
 #include "ui/game_ui_music_item.h"
 #include "ui/game_ui_ol_room.h"
 #include "ui/play_dialogs.h"
@@ -31,6 +32,7 @@ void RegisterPopupTemplates() {
     Prefabs::Register("Popups/OLRoomPanel", &GameUIOLRoom::BuildTemplate);
     Prefabs::Register("Popups/ShopDiamondPanel", &GameUIShopDiamondFrame::BuildTemplate);
     Prefabs::Register(GameUIMusicItem::kTemplate, &GameUIMusicItem::BuildTemplate);
+    Prefabs::Register(GameUILanguagePanel::kTemplate, &GameUILanguagePanel::BuildTemplate);
 }
 
 }  // namespace kf

@@ -83,16 +83,20 @@ TEST_F(MenuFixture, TheMenuSavesTheRecordAndOpensTheTabLastShownWhichATapOnItDoe
     EXPECT_FALSE(Since(mark, "Bottom Tab Click"));
     EXPECT_FALSE(Since(mark, "LUCKY_SPIN"));
 
-    // The store and the settings are not built yet: they say so and the
-    // home stays.
-    for (int tab : {3, 4}) {
-        mark = Mark();
-        TapTab(tab);
-        EXPECT_TRUE(Since(mark, "is not available yet"));
-        EXPECT_TRUE(Panel(menu, GameUI::kHome)->ActiveSelf());
-        EXPECT_TRUE(menu.BottomTab->IsLit(GameUI::kHome));
-        EXPECT_EQ(GameUI::LastSessionIndex, 0);
-    }
+    // The store is not built yet: it says so and the home stays.
+    mark = Mark();
+    TapTab(GameUI::kStore);
+    EXPECT_TRUE(Since(mark, "is not available yet"));
+    EXPECT_TRUE(Panel(menu, GameUI::kHome)->ActiveSelf());
+    EXPECT_TRUE(menu.BottomTab->IsLit(GameUI::kHome));
+    EXPECT_EQ(GameUI::LastSessionIndex, 0);
+
+    mark = Mark();
+    TapTab(GameUI::kSettings);
+    EXPECT_TRUE(Since(mark, "Go Tab Setting"));
+    EXPECT_TRUE(Panel(menu, GameUI::kSettings)->ActiveSelf());
+    EXPECT_FALSE(Panel(menu, GameUI::kHome)->ActiveSelf());
+    EXPECT_EQ(GameUI::LastSessionIndex, GameUI::kSettings);
 
     // Any other index opens home.
     TapTab(1);
