@@ -87,6 +87,8 @@ void FirebaseManager::PrepareFunctionKey() {
     bool wellFormed = key.size() == kFunctionKeyLength &&
                       std::all_of(key.begin(), key.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
     if (!wellFormed) {
+        // Only the server-date call uses the key: without a backend it is no fault.
+        if (!backend_.Available()) return;
         log::Warning("[Firebase Manager] Decrypt key failed: {} is not {} letters and digits", kFunctionKeySetting,
                      kFunctionKeyLength);
         return;

@@ -139,16 +139,21 @@ TEST_F(BackendFixture, AnUnreachableBackendIsRetriedAndTheNameNeverLogged) {
 }
 
 TEST_F(BackendFixture, AMalformedKeyLeavesThePlaceholderWithAWarning) {
+    const std::string url = "http://127.0.0.1:" + std::to_string(LocalHttpServer::UnusedPort());
     for (const char* key : {"", "tooShort", "Ab12Cd34Ef56Gh7!", "Ab12Cd34Ef56Gh789"}) {
         SCOPED_TRACE(key);
-        Start({{"BACKEND_FUNCTION_KEY", key}});
+        Start({{"BACKEND_URL", url}, {"BACKEND_FUNCTION_KEY", key}});
         EXPECT_TRUE(run->log().Has(LogLevel::Info, "[Firebase Manager] Setting up Firebase Auth"));
         EXPECT_TRUE(run->log().Has(LogLevel::Warning,
                                    "[Firebase Manager] Decrypt key failed: BACKEND_FUNCTION_KEY is not 16 letters and digits"));
         EXPECT_EQ(FirebaseConstant::FB_DB_KEY_SERVER_TODAY, "server_today");
     }
-    Start({{"BACKEND_FUNCTION_KEY", kKey}});
+    Start({{"BACKEND_URL", url}, {"BACKEND_FUNCTION_KEY", kKey}});
     EXPECT_EQ(FirebaseConstant::FB_DB_KEY_SERVER_TODAY, kKeyDigest);
+    EXPECT_EQ(run->log().Count(LogLevel::Warning), 0u);
+    // Without a backend the key is not used, and a missing one is no fault.
+    Start({{"BACKEND_FUNCTION_KEY", ""}});
+    EXPECT_EQ(FirebaseConstant::FB_DB_KEY_SERVER_TODAY, "server_today");
     EXPECT_EQ(run->log().Count(LogLevel::Warning), 0u);
 }
 
