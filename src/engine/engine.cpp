@@ -38,6 +38,8 @@ Engine::Engine(EngineConfig config, std::unique_ptr<Backend> backend, std::uniqu
     });
     prefs_ = std::make_unique<Preferences>(dataDir_ / "keyfall.db");
     settings_ = std::make_unique<Settings>(dataDir_);
+    if (auto file = resources_.Find(Settings::kDefaultsResource, ResourceKind::Text))
+        if (auto text = resources_.LoadText(Settings::kDefaultsResource)) settings_->SetDefaults(*text, file->string());
 }
 
 Engine::~Engine() {

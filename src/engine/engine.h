@@ -85,7 +85,8 @@ public:
     MainThreadQueue& mainThread() { return mainThread_; }
     AudioDevice& audio() { return *audio_; }
     Preferences& prefs();
-    // Installation settings: settings.json in the data folder and KEYFALL_* variables.
+    // Installation settings: KEYFALL_* variables, settings.json in the data
+    // folder, the shipped defaults (Settings::kDefaultsResource).
     Settings& settings() { return *settings_; }
     HttpClient& http();  // started on first use
     Backend& backend() { return *backend_; }

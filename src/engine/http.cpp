@@ -143,9 +143,10 @@ void HttpClient::Get(std::string url, double timeoutSeconds, std::function<void(
 }
 
 void HttpClient::Post(std::string url, std::string body, std::string contentType, double timeoutSeconds,
-                      std::function<void(const HttpResponse&)> done) {
+                      std::function<void(const HttpResponse&)> done, std::string logUrl) {
     Request request;
     request.url = std::move(url);
+    request.safeUrl = std::move(logUrl);
     request.postBody = std::move(body);
     request.contentType = std::move(contentType);
     request.timeoutSeconds = timeoutSeconds;
@@ -154,7 +155,7 @@ void HttpClient::Post(std::string url, std::string body, std::string contentType
 }
 
 void HttpClient::Enqueue(Request&& request) {
-    request.safeUrl = HttpLogSafeUrl(request.url);
+    if (request.safeUrl.empty()) request.safeUrl = HttpLogSafeUrl(request.url);
     request.maxBodyBytes = maxBodyBytes_.load();
     inFlight_->fetch_add(1);
     {

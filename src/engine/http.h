@@ -57,9 +57,11 @@ public:
                  std::function<void(bool ok, const std::string& text, const std::string& error)> done);
 
     // A POST of `body` with that content type; otherwise as Get. Only
-    // 307/308 redirects repeat the POST.
+    // 307/308 redirects repeat the POST. `logUrl`, when given, is what the
+    // log shows for the address instead of HttpLogSafeUrl(url): for an
+    // address whose path itself carries a secret.
     void Post(std::string url, std::string body, std::string contentType, double timeoutSeconds,
-              std::function<void(const HttpResponse&)> done);
+              std::function<void(const HttpResponse&)> done, std::string logUrl = {});
 
     // Requests whose completion has not run yet (queued, transferring, or posted).
     size_t InFlight() const;

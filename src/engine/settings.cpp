@@ -22,6 +22,26 @@ std::string Lower(std::string s) {
     return s;
 }
 
+// The keys of a JSON object as texts (numbers and booleans as written);
+// false when the text is not an object.
+bool ReadObject(std::string_view text, std::string_view origin,
+                std::map<std::string, std::string, std::less<>>& out) {
+    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) {
+        log::Warning("[Settings] {} is not a JSON object; its settings are ignored", origin);
+        return false;
+    }
+    for (auto& [key, value] : doc.items()) {
+        if (value.is_string())
+            out[key] = value.get<std::string>();
+        else if (value.is_boolean() || value.is_number())
+            out[key] = value.dump();
+        else if (!value.is_null())
+            log::Warning("[Settings] \"{}\" in {} is neither a text, a number nor a boolean; ignored", key, origin);
+    }
+    return true;
+}
+
 }  // namespace
 
 Settings::Settings(fs::path dataDir) : path_(std::move(dataDir) / kFileName) {}
@@ -39,20 +59,12 @@ void Settings::LoadIfNeeded() const {
     std::ifstream in(path_);
     std::stringstream text;
     text << in.rdbuf();
-    nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
-        log::Warning("[Settings] {} is not a JSON object; its settings are ignored", path_.string());
-        return;
-    }
-    for (auto& [key, value] : doc.items()) {
-        if (value.is_string())
-            file_[key] = value.get<std::string>();
-        else if (value.is_boolean() || value.is_number())
-            file_[key] = value.dump();
-        else if (!value.is_null())
-            log::Warning("[Settings] \"{}\" in {} is neither a text, a number nor a boolean; ignored", key,
-                         path_.string());
-    }
+    ReadObject(text.str(), path_.string(), file_);
+}
+
+bool Settings::SetDefaults(std::string_view jsonText, std::string_view origin) {
+    defaults_.clear();
+    return ReadObject(jsonText, origin, defaults_);
 }
 
 std::optional<std::string> Settings::Find(std::string_view key) const {
@@ -61,6 +73,7 @@ std::optional<std::string> Settings::Find(std::string_view key) const {
     if (const char* value = std::getenv(env.c_str())) return std::string(value);
     LoadIfNeeded();
     if (auto it = file_.find(key); it != file_.end()) return it->second;
+    if (auto it = defaults_.find(key); it != defaults_.end()) return it->second;
     return std::nullopt;
 }
 

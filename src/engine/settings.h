@@ -2,8 +2,10 @@
 // account ids, keys, the behaviour of the ad networks. A key is looked up
 // in an override set by the program (tests, command-line flags), then in
 // the environment as KEYFALL_<KEY>, then in settings.json in the data
-// folder, then the caller's default. Keys are upper snake case
-// ("ADMOB_VIDEO_AD_ID"). Secrets are settings too; log them only through
+// folder, then in the defaults the game ships (the resource
+// config/settings.defaults, which the engine loads), then the caller's
+// default. Keys are upper snake case ("ADMOB_VIDEO_AD_ID"). Secrets are
+// settings too, so that none is written in the code; log them only through
 // ForLog, which keeps a short prefix.
 #pragma once
 
@@ -19,6 +21,8 @@ class Settings {
 public:
     static constexpr const char* kFileName = "settings.json";
     static constexpr const char* kEnvPrefix = "KEYFALL_";
+    // The shipped defaults, a resource path (assets/config/settings.defaults.json).
+    static constexpr const char* kDefaultsResource = "config/settings.defaults";
 
     explicit Settings(std::filesystem::path dataDir);
 
@@ -36,6 +40,10 @@ public:
     void ClearOverride(std::string_view key);
     // Reads settings.json again (it is read once, on first use).
     void Reload();
+    // Replaces the shipped defaults with the keys of a JSON object; `origin`
+    // names it in the warning when the text is not one (the layer is then
+    // empty).
+    bool SetDefaults(std::string_view jsonText, std::string_view origin);
 
     const std::filesystem::path& FilePath() const { return path_; }
 
@@ -48,6 +56,7 @@ private:
     std::filesystem::path path_;
     std::map<std::string, std::string, std::less<>> overrides_;
     mutable std::map<std::string, std::string, std::less<>> file_;
+    std::map<std::string, std::string, std::less<>> defaults_;
     mutable bool loaded_ = false;
 };
 

@@ -33,6 +33,9 @@ public:
     // The MD5 digest of the text's bytes (UTF-8) as 32 lowercase hexadecimal
     // digits; nothing, with a warning, for an empty text.
     static std::optional<std::string> Md5(std::string_view text);
+    // The digest that names the server-date function: Md5 under its
+    // established name.
+    static std::optional<std::string> STR2STR(std::string_view text) { return Md5(text); }
 };
 
 }  // namespace kf

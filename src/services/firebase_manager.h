@@ -1,15 +1,19 @@
-// The game's door to its online backend. This part holds the start-up check
-// and analytics: RecordEvent is fire and forget, callable from anywhere at
-// any time, and is dropped (with a log line) while the backend is not usable.
-// The analytics backend is our own sink (services/analytics_sink.h): the
-// check reports it available once its file is open.
+// The game's door to its online backend: the start-up check, analytics,
+// push topics and the device's push token. RecordEvent is fire and forget,
+// callable from anywhere at any time, and is dropped (with a log line) while
+// the backend is not usable. The analytics backend is our own sink
+// (services/analytics_sink.h): the check reports it available once its file
+// is open. Push topics and callable functions go through BackendClient
+// (services/backend_client.h), which needs the setting BACKEND_URL.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "flow/singleton.h"
 #include "services/analytics_sink.h"
+#include "services/backend_client.h"
 #include "services/firebase_analytics_event.h"
 
 namespace kf {
@@ -36,6 +40,29 @@ public:
 
     void RecordEvent(FirebaseAnalyticsEvent evt);
 
+    // Where the push registration token is kept (the preferences).
+    static constexpr const char* FCM_TOKEN_KEY = "FCM_TOKEN_KEY";
+    // The 16 letters and digits shared with the server whose digest names the
+    // server-date function (shipped in the default settings).
+    static constexpr const char* kFunctionKeySetting = "BACKEND_FUNCTION_KEY";
+    static constexpr size_t kFunctionKeyLength = 16;
+
+    // Attaches the token handler, subscribes the topic of the device's system
+    // language and unsubscribes the two others, and asks for permission to
+    // show notifications. The menu calls it each time its lucky spin closes.
+    void RegisterFCMFunctions();
+    // Removes the token handler.
+    void UnregisterFCMFunctions();
+    // The stored push token; nullopt when there is none.
+    std::optional<std::string> FCMToken() const;
+    void SetFCMToken(const std::string& token);
+    // The three topics, the one to subscribe first, for a system language
+    // ("zh", "vi", "en", ...).
+    static std::vector<std::string> TopicsFor(const std::string& systemLanguage);
+
+    BackendClient& Backend() { return backend_; }
+    const BackendClient& Backend() const { return backend_; }
+
     DependencyStatus dependencyStatus() const { return dependencyStatus_; }
     // Why the check failed; empty when available.
     const std::string& dependencyReason() const { return dependencyReason_; }
@@ -58,6 +85,11 @@ public:
 
 private:
     DependencyStatus CheckDependencies();
+    // Names the server-date function from the function key, once the
+    // backend is available.
+    void PrepareFunctionKey();
+    void OnTokenReceived(const std::string& token);
+    BackendClient backend_;
     std::vector<std::string> pending_;
     size_t posting_ = 0;  // lines of pending_ in the post under way
 

@@ -170,8 +170,8 @@ PopupController* GameUI::ShowLuckySpinNow() {
     if (popup)
         popup->OnDismissAction.push_back([] {
             if (auto* s = SoundManager::Instance()) s->PlayBGMusic_Home();
-            // Push topics register here once the game has them.
             log::Info("[Firebase Manager] Setting up Firebase Database");
+            if (auto* f = FirebaseManager::Instance(); f && f->CanUseCommonFunction()) f->RegisterFCMFunctions();
         });
     if (auto* popups = PopupManager::Instance()) popups->SetLUCKY_SPIN_LastTime(PopupManager::Now());
     if (auto* f = FirebaseManager::Instance()) f->RecordEvent(FirebaseAnalyticsEvent::open_lucky_spin);

@@ -101,6 +101,15 @@ TEST(HttpClient, PostsABodyWithItsContentType) {
     EXPECT_EQ(server.LastMethod(), "POST");
     EXPECT_EQ(server.LastBody(), body);
     EXPECT_EQ(server.LastHeader("content-type"), "application/x-ndjson");
+
+    // An address whose path is a secret is logged as the caller says.
+    LogCapture log;
+    got.reset();
+    client.Post(server.Url("/hello"), "{}", "application/json", 5.0, [&](const HttpResponse& r) { got = r; },
+                "http://127.0.0.1/he…");
+    ASSERT_TRUE(DrainUntil(queue, [&] { return got.has_value(); }));
+    EXPECT_TRUE(log.Contains("POST http://127.0.0.1/he… -> 200"));
+    EXPECT_FALSE(log.Contains("/hello"));
 }
 
 TEST(HttpClient, FailuresCarryStatusAndErrorAndLogNoQuery) {

@@ -64,6 +64,26 @@ TEST_F(SettingsTest, BadValuesAndFilesFallBackWithAWarning) {
     EXPECT_EQ(settings.Int("V", 5), 5) << "out of range";
 }
 
+TEST_F(SettingsTest, ShippedDefaultsSitBelowTheFileAndAboveTheCallersDefault) {
+    LogCapture capture;
+    Settings settings(dir);
+    EXPECT_TRUE(settings.SetDefaults(R"({"KF_TEST_KEY": "shipped", "COUNT": 4, "ONLY_SHIPPED": "s"})", "defaults"));
+    EXPECT_EQ(settings.String("KF_TEST_KEY", "caller"), "shipped");
+    EXPECT_EQ(settings.Int("COUNT", 0), 4);
+    Write(R"({"KF_TEST_KEY": "from file"})");
+    settings.Reload();
+    EXPECT_EQ(settings.String("KF_TEST_KEY"), "from file");
+    EXPECT_EQ(settings.String("ONLY_SHIPPED"), "s") << "a key the file lacks still comes from the defaults";
+    ::setenv("KEYFALL_KF_TEST_KEY", "from env", 1);
+    EXPECT_EQ(settings.String("KF_TEST_KEY"), "from env");
+
+    // A broken defaults text empties the layer rather than keeping stale keys.
+    EXPECT_FALSE(settings.SetDefaults("not json", "broken.json"));
+    EXPECT_TRUE(capture.Contains("broken.json is not a JSON object"));
+    EXPECT_FALSE(settings.Find("ONLY_SHIPPED"));
+    EXPECT_EQ(settings.Int("COUNT", 9), 9);
+}
+
 TEST(SettingsForLog, KeepsOnlyAPrefix) {
     EXPECT_EQ(Settings::ForLog("abcdefghijklmnop"), "abcd…");
     EXPECT_EQ(Settings::ForLog("abc"), "***");

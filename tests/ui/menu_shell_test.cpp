@@ -239,6 +239,7 @@ TEST_F(MenuFixture, HomeShowsTheLastSongAndItsBestAndTheLuckySpinOpensOnceItExis
         EXPECT_EQ(sound->BackgroundPlayer()->clip->name, "Audio/BG/game-bg");
     }
     EXPECT_TRUE(run.log().Contains("[Firebase Manager] Setting up Firebase Database"));
+    EXPECT_TRUE(run.log().Contains("[Firebase Manager] Push topics are unavailable")) << "then push topics, here without a backend";
     Prefabs::Unregister(Menu().ThePopupContainer->LuckySpinPanel);
 }
 
