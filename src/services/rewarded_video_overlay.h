@@ -27,7 +27,7 @@ public:
     static constexpr const char* kObjectName = "RewardedVideoAd";
 
     struct Spec {
-        std::string network;       // shown in the ad's corner label
+        std::string network;       // named in the log
         float seconds = 15;        // the video's length
         Color accent = Color::Rgba8(0x9B, 0x30, 0xFF);
         bool testAd = false;       // a test device: the "Test ad" badge
