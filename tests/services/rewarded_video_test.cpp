@@ -36,10 +36,17 @@ TEST_F(Videos, WithBothNetworksReadyTheFirstIsShownAndAWatchedVideoFinishesAfter
     ASSERT_NE(Overlay(), nullptr);
     EXPECT_EQ(run.engine().time().timeScale(), 0) << "the first network stops the game's clock while it covers it";
 
-    // Mid-video: the countdown runs on the real clock.
+    // Mid-video: the countdown runs on the real clock, and stands still
+    // while the game is in the background.
     run.StepSeconds(1.5);
     ASSERT_NE(Overlay(), nullptr);
     EXPECT_EQ(Overlay()->CountdownText->text, "2");
+    const float remaining = Overlay()->Remaining();
+    run.engine().SetPaused(true);
+    run.StepSeconds(5);
+    run.engine().SetPaused(false);
+    run.Step();
+    EXPECT_FLOAT_EQ(Overlay()->Remaining(), remaining);
     EXPECT_TRUE(heard.empty());
     ASSERT_TRUE(StepUntil([&] { return Overlay()->Completed(); }, 3));
     run.Step(2);
