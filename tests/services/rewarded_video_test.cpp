@@ -2,10 +2,8 @@
 // networks, the full-screen video, and what the caller hears.
 #include <gtest/gtest.h>
 
-#include <optional>
 
 #include "services/ads_test_support.h"
-#include "flow/callback_helper.h"
 
 using namespace kf;
 using kf::test::AdsTest;
