@@ -124,7 +124,7 @@ void RewardedAd::Show() {
     }
     const auto& devices = core->configuration.TestDeviceIds;
     RewardedVideoOverlay::Spec spec;
-    spec.network = "admob";
+    spec.network = "first";
     spec.seconds = core->Seconds(kVideoSecondsKey, 15);
     auto colour = request_.Extras.find("color_bg");
     if (colour != request_.Extras.end()) spec.accent = ColourOf(colour->second, spec.accent);

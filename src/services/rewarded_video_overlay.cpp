@@ -5,6 +5,7 @@
 
 #include "engine/engine.h"
 #include "engine/icons.h"
+#include "engine/log.h"
 #include "engine/tween.h"
 
 namespace kf {
@@ -85,6 +86,7 @@ RewardedVideoOverlay* RewardedVideoOverlay::Show(Spec spec, Events events) {
     if (overlay->songs_.size() > 4) overlay->songs_.resize(4);
     overlay->Build();
     current = overlay;
+    log::Info("[Rewarded video] A {} s video of the {} network", overlay->spec_.seconds, overlay->spec_.network);
     return overlay;
 }
 
@@ -145,9 +147,10 @@ void RewardedVideoOverlay::Build() {
     }
 
     Text(Place(content, "Tagline", {0, -250}, {600, 44}), "Tap the tiles. Play the song.", 30, kInk);
-    GameObject* song = Place(content, "Song", {0, -310}, {600, 44});
-    Text(Place(song, "SongIcon", {-270, 0}, {40, 40}), IconText("music"), 28, kGold, Label::Font::Icons);
-    SongTitle = Text(Place(song, "SongTitle", {20, 0}, {540, 44}), "", 30, kGold, Label::Font::Bold);
+    GameObject* song = Place(content, "Song", {0, -330}, {600, 90});
+    Text(Place(song, "SongIcon", {-110, 22}, {30, 30}), IconText("music"), 22, kInkSoft, Label::Font::Icons);
+    Text(Place(song, "Playing", {10, 22}, {200, 30}), "Now in the game", 22, kInkSoft);
+    SongTitle = Text(Place(song, "SongTitle", {0, -18}, {600, 46}), "", 34, kGold, Label::Font::Bold);
     song->SetActive(!songs_.empty());
     if (!songs_.empty()) ShowSong(0);
     if (songs_.size() > 1) {
@@ -168,11 +171,9 @@ void RewardedVideoOverlay::Build() {
     CloseButton = close->AddComponent<Button>();
     CloseButton->AddListener([this] { Close(); });
 
-    GameObject* badge = Place(root, "AdBadge", {200, -64}, {180, 40}, {0, 1});
+    GameObject* badge = Place(root, "AdBadge", {170, -64}, {120, 40}, {0, 1});
     Fill(badge, Image::Shape::RoundedRect, Color::Black().WithAlpha(0.35f), 20);
-    std::string tag = spec_.testAd ? "Test ad" : "Ad";
-    if (!spec_.network.empty()) tag += " \xC2\xB7 " + spec_.network;
-    Text(Place(badge, "Text", {0, 0}, {164, 36}), tag, 22, kInkSoft);
+    Text(Place(badge, "Text", {0, 0}, {164, 36}), spec_.testAd ? "Test ad" : "Ad", 22, kInkSoft);
 
     GameObject* countdown = Place(root, "Countdown", {-64, -64}, {80, 80}, {1, 1});
     Fill(countdown, Image::Shape::Circle, Color::Black().WithAlpha(0.45f));
@@ -181,7 +182,7 @@ void RewardedVideoOverlay::Build() {
     CountdownRing->fillMethod = Image::Fill::Radial360;
     Fill(Place(countdown, "Inner", {0, 0}, {64, 64}), Image::Shape::Circle, Mix(kNight, spec_.accent, 0.35f));
     CountdownText = Text(Place(countdown, "Seconds", {0, 0}, {60, 44}), "", 30, kInk, Label::Font::Bold);
-    Label* rewardIn = Text(Place(root, "RewardIn", {-200, -64}, {200, 36}, {1, 1}), "Reward in", 24, kInkSoft);
+    Label* rewardIn = Text(Place(root, "RewardIn", {-220, -64}, {200, 36}, {1, 1}), "Reward in", 24, kInkSoft);
     rewardIn->align = Label::Align::Right;
 
     // The call to action, pulsing gently.
@@ -232,8 +233,10 @@ void RewardedVideoOverlay::Start() {
 
 void RewardedVideoOverlay::Update() {
     if (closed_) return;
-    // The frame that built the overlay counts nothing.
-    if (started_) elapsed_ += Engine::Get().time().unscaledDeltaTime();
+    // The frame that built the overlay counts nothing, nor one that ends a
+    // stay in the background.
+    if (started_ && !paused_ && !skipNextFrame_) elapsed_ += Engine::Get().time().unscaledDeltaTime();
+    skipNextFrame_ = false;
     if (!completed_ && elapsed_ >= spec_.seconds) Complete();
     if (CountdownText) CountdownText->text = std::to_string(int(std::ceil(Remaining())));
     if (CountdownRing) CountdownRing->fillAmount = spec_.seconds > 0 ? Remaining() / spec_.seconds : 0;
@@ -260,6 +263,11 @@ void RewardedVideoOverlay::Close() {
     bool completed = completed_;
     gameObject()->world().Destroy(gameObject());
     if (events.closed) events.closed(completed);
+}
+
+void RewardedVideoOverlay::OnApplicationPause(bool paused) {
+    paused_ = paused;
+    if (!paused) skipNextFrame_ = true;
 }
 
 void RewardedVideoOverlay::OnDestroy() {

@@ -27,7 +27,7 @@ public:
     static constexpr const char* kObjectName = "RewardedVideoAd";
 
     struct Spec {
-        std::string network;       // shown in the ad's corner label
+        std::string network;       // named in the log
         float seconds = 15;        // the video's length
         Color accent = Color::Rgba8(0x9B, 0x30, 0xFF);
         bool testAd = false;       // a test device: the "Test ad" badge
@@ -70,6 +70,9 @@ public:
     void Start() override;
     void Update() override;
     void OnDestroy() override;
+    // A video in the background stands still, and the time away does not
+    // count when it comes back.
+    void OnApplicationPause(bool paused) override;
 
 private:
     void Build();
@@ -84,6 +87,8 @@ private:
     bool completed_ = false;
     bool closed_ = false;
     bool started_ = false;
+    bool paused_ = false;
+    bool skipNextFrame_ = false;
 };
 
 }  // namespace kf

@@ -224,7 +224,7 @@ void VexaAds::Show(const std::string& placementId, IVexaAdsShowListener* listene
         return fail(VexaAdsShowError::VIDEO_PLAYER_ERROR, "The video could not be played");
 
     RewardedVideoOverlay::Spec spec;
-    spec.network = "vexa";
+    spec.network = "second";
     spec.seconds = core.Seconds(kVideoSecondsKey, 15);
     spec.accent = Color::Rgba8(0x22, 0x8B, 0xE6);
     spec.testAd = core.testMode;
