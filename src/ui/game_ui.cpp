@@ -21,6 +21,7 @@
 #include "ui/game_ui_home.h"
 #include "ui/game_ui_music.h"
 #include "ui/game_ui_popup_container.h"
+#include "ui/game_ui_store.h"
 #include "ui/game_ui_top_tab.h"
 
 namespace kf {
@@ -44,6 +45,7 @@ void GameUI::BuildScene(World& world) {
     menu->HomePanel = GameUIHome::Create(area);
     menu->MusicPanel = GameUIMusic::Create(area);
     menu->HallPanel = GameUIHall::Create(area);
+    menu->StorePanel = GameUIStore::Create(area);
     menu->TopTab = GameUITopTab::Create(root);
     menu->BottomTab = GameUIBottomTab::Create(root);
     menu->ThePopupContainer = PopupContainer::Create<GameUIPopupContainer>(root, "GameUIPopupContainer");
@@ -97,7 +99,7 @@ GameObject* GameUI::PanelOf(int index) const {
         case kHome: return HomePanel ? HomePanel->gameObject() : nullptr;
         case kMusic: return MusicPanel ? MusicPanel->gameObject() : nullptr;
         case kHall: return HallPanel ? HallPanel->gameObject() : nullptr;
-        case kStore: return StorePanel;
+        case kStore: return StorePanel ? StorePanel->gameObject() : nullptr;
         case kSettings: return SettingPanel;
         default: return nullptr;
     }
@@ -124,6 +126,8 @@ void GameUI::OnTabClick(int index) {
     }
     if (shown == kMusic)
         MusicPanel->Refresh();
+    else if (shown == kStore)
+        StorePanel->Refresh();
     else
         RequestScreenshot(shown == kHome ? "menu_home" : "hall");
     log::Info("{}", kTabLogs[shown]);

@@ -4,10 +4,9 @@
 // flows. The tab last opened outlives the scene, so a run ends on the tab
 // it was started from; a new launch opens home.
 //
-// The store and the settings come later: their tabs are in the bar and the
-// music shop, language panel and lucky spin have their entry points, but
-// until their screens are registered each says it is not available and
-// opens nothing. The diamond shop opens as its frame, empty.
+// The settings come later: their tab is in the bar and the language panel
+// and lucky spin have their entry points, but until their screens are
+// registered each says it is not available and opens nothing.
 #pragma once
 
 #include <memory>
@@ -25,6 +24,7 @@ class GameUIPopupContainer;
 class GameUIHome;
 class GameUIMusic;
 class GameUIHall;
+class GameUIStore;
 class GameUITopTab;
 class GameUIBottomTab;
 
@@ -37,7 +37,7 @@ public:
     GameUIHome* HomePanel = nullptr;
     GameUIMusic* MusicPanel = nullptr;
     GameUIHall* HallPanel = nullptr;
-    GameObject* StorePanel = nullptr;    // the store's screen, when it exists
+    GameUIStore* StorePanel = nullptr;
     GameObject* SettingPanel = nullptr;  // the settings', when they exist
     GameUITopTab* TopTab = nullptr;
     GameUIBottomTab* BottomTab = nullptr;

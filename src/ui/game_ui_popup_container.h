@@ -1,8 +1,7 @@
 // The menu scene's popup container: the shops, the battle room, the
 // listening panel, the language choice and the lucky spin, each from its
 // template. Panels whose screens are not built yet have no template (the
-// music shop, the language choice, the lucky spin): the menu says so and
-// opens nothing.
+// language choice, the lucky spin): the menu says so and opens nothing.
 #pragma once
 
 #include <memory>
@@ -34,7 +33,7 @@ public:
 
 // Registers the templates of the dialogs this layer draws: the revive and
 // level-up dialogs, the listening panel, the end-of-run panels, the battle
-// room and the diamond shop's frame, and the song card.
+// room, the store's shops and home's free diamond, and the song card.
 void RegisterPopupTemplates();
 
 }  // namespace kf

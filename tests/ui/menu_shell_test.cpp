@@ -12,8 +12,10 @@
 #include "ui/menu_fixture.h"
 #include "ui/card_art.h"
 #include "ui/game_ui_bottom_tab.h"
+#include "ui/game_ui_free_diamond.h"
 #include "ui/game_ui_home.h"
 #include "ui/game_ui_popup_container.h"
+#include "ui/game_ui_shops.h"
 #include "ui/game_ui_top_tab.h"
 #include "ui/popup_look.h"
 
@@ -83,9 +85,8 @@ TEST_F(MenuFixture, TheMenuSavesTheRecordAndOpensTheTabLastShownWhichATapOnItDoe
     EXPECT_FALSE(Since(mark, "Bottom Tab Click"));
     EXPECT_FALSE(Since(mark, "LUCKY_SPIN"));
 
-    // The store and the settings are not built yet: they say so and the
-    // home stays.
-    for (int tab : {3, 4}) {
+    // The settings are not built yet: they say so and the home stays.
+    for (int tab : {4}) {
         mark = Mark();
         TapTab(tab);
         EXPECT_TRUE(Since(mark, "is not available yet"));
@@ -170,13 +171,14 @@ TEST(TopTab, TimeStringFromSecondShowsMinutesAndSecondsInTwoDigitsAtLeast) {
         EXPECT_EQ(GameUITopTab::TimeStringFromSecond(c.seconds), c.text) << c.seconds;
 }
 
-TEST_F(MenuFixture, TheCountersOpenTheirShopsTheDiamondShopAsAnEmptyFrameThatCloses) {
+TEST_F(MenuFixture, TheCountersOpenTheirShopsWhichClose) {
     OpenMenu();
     GameUIPopupContainer& popups = *Menu().ThePopupContainer;
     run.Tap(Find("DiamondCounter"));
     run.StepSeconds(0.6);
     EXPECT_TRUE(Recorded("top_tab_click_diamond"));
     ASSERT_TRUE(popups.HasAnyPopup());
+    EXPECT_NE(popups.TopPopup()->gameObject()->GetComponent<GameUIShopDiamond>(), nullptr);
     EXPECT_TRUE(popups.background->Enabled()) << "the menu behind is dimmed";
     GameObject* close = popups.TopPopup()->gameObject()->FindDescendant(play_popups::kCloseButton);
     ASSERT_NE(close, nullptr);
@@ -187,7 +189,10 @@ TEST_F(MenuFixture, TheCountersOpenTheirShopsTheDiamondShopAsAnEmptyFrameThatClo
     run.Tap(Find("MusicCounter"));
     run.StepSeconds(0.6);
     EXPECT_TRUE(Recorded("top_tab_click_music"));
-    EXPECT_TRUE(run.log().Contains("The music shop is not available yet"));
+    ASSERT_TRUE(popups.HasAnyPopup());
+    EXPECT_NE(popups.TopPopup()->gameObject()->GetComponent<GameUIShopMusic>(), nullptr);
+    run.Tap(popups.TopPopup()->gameObject()->FindDescendant(play_popups::kCloseButton));
+    run.StepSeconds(0.6);
     EXPECT_FALSE(popups.HasAnyPopup());
 }
 
@@ -203,7 +208,8 @@ TEST_F(MenuFixture, HomeShowsTheLastSongAndItsBestAndTheLuckySpinOpensOnceItExis
     for (size_t i = 0; i < stars->ChildCount(); ++i) shown.push_back(card_art::StarShown(stars->Child(i)));
     EXPECT_EQ(shown, (std::vector<std::string>{"crown_light", "crown_light", "crown_dark"}));
     EXPECT_EQ(card_art::Shown(home.Cover), "card_best_of_me");
-    EXPECT_TRUE(home.SetupElements.empty()) << "no free-diamond element before the store";
+    ASSERT_EQ(home.SetupElements.size(), 1u) << "the store's free diamond";
+    EXPECT_NE(home.SetupElements[0]->GetComponent<GameUIFreeDiamond>(), nullptr);
 
     run.Tap(home.LuckySpinButton->gameObject());
     run.Step(2);
