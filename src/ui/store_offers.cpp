@@ -1,11 +1,15 @@
 #include "ui/store_offers.h"
 
+#include <functional>
+
 #include "engine/log.h"
+#include "flow/callback_helper.h"
 #include "flow/ui_native_popup.h"
 #include "i18n/composite_format.h"
 #include "i18n/nlang.h"
 #include "progress/user_data_manager.h"
 #include "services/firebase_manager.h"
+#include "services/inhouse_sdk.h"
 #include "sound/sound_manager.h"
 #include "ui/game_ui.h"
 
@@ -15,6 +19,26 @@ namespace {
 
 void Record(FirebaseAnalyticsEvent e) {
     if (FirebaseManager* analytics = FirebaseManager::Instance()) analytics->RecordEvent(e);
+}
+
+bool VideoReady() {
+    InhouseSDK* ads = InhouseSDK::Instance();
+    return ads && ads->IsThereAnyVideoAd();
+}
+
+// Shows a video and, once it is watched to the end, runs `grant` at the next
+// update of the timing facility. The grant is tagged with the screen's
+// address but not tied to its life: a shop closed while its video played
+// still pays (and its Quit, which stops the shop's own timelines, does not
+// reach the grant).
+void WatchVideoThen(const GameObject* screen, std::function<void()> grant) {
+    InhouseSDK* ads = InhouseSDK::Instance();
+    if (!ads) return;
+    const void* tag = screen;
+    ads->ShowVideoAdFlow([tag, grant = std::move(grant)](VideoAdResult result) {
+        if (result != VideoAdResult::Finished) return;
+        CallbackHelper::CallBlock(TweenTag(tag), 0, grant);
+    });
 }
 
 }  // namespace
@@ -63,10 +87,28 @@ void StoreOffers::BuyMusicPack(int pack) {
     Record(offer.event);
 }
 
-void StoreOffers::GetFreeDiamond(const GameObject*, int, bool, FirebaseAnalyticsEvent) {
-    log::Info("[Store] Rewarded videos are not available yet");
+void StoreOffers::GetFreeDiamond(const GameObject* screen, int diamonds, bool notice, FirebaseAnalyticsEvent event) {
+    if (!SDKUtils::HasNetwork() || !VideoReady()) {
+        Notice("message_video_not_load");
+        return;
+    }
+    WatchVideoThen(screen, [diamonds, notice, event] {
+        if (UserDataManager* users = UserDataManager::Instance()) users->UserChangeDiamond(diamonds);
+        if (SoundManager* sound = SoundManager::Instance()) sound->PlaySoundName_Other_Diamond();
+        if (notice) Notice("message_receive_diamonds", {std::to_string(diamonds)});
+        Record(event);
+    });
 }
 
-void StoreOffers::GetFreeMusic(const GameObject*) { log::Info("[Store] Rewarded videos are not available yet"); }
+void StoreOffers::GetFreeMusic(const GameObject* screen) {
+    // No network test and no notice: without a video the button does nothing.
+    if (!VideoReady()) return;
+    WatchVideoThen(screen, [] {
+        if (UserDataManager* users = UserDataManager::Instance()) users->UserChangeMusic(kFreeMusic);
+        if (SoundManager* sound = SoundManager::Instance()) sound->PlaySoundName_Other_Money();
+        Notice("message_receive_musics", {std::to_string(kFreeMusic)});
+        Record(FirebaseAnalyticsEvent::shop_music_free);
+    });
+}
 
 }  // namespace kf

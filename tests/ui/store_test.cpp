@@ -3,11 +3,14 @@
 // short; the free offers paid for with rewarded videos.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "flow/ui_native_popup.h"
 #include "gameplay/play_popups.h"
+#include "services/inhouse_sdk.h"
+#include "services/rewarded_video_overlay.h"
 #include "ui/game_ui_popup_container.h"
 #include "ui/game_ui_shops.h"
 #include "ui/game_ui_store.h"
@@ -20,9 +23,32 @@ using test::MenuFixture;
 
 namespace {
 
-struct Store : MenuFixture {
-    Store() { GameUIStore::LastSessionIndex = 0; }
+// Reads the record in Update, before the frame's timelines run, and in
+// LateUpdate, after them: a change between the two came from a timeline.
+class RecordProbe : public Component {
+public:
+    bool changedByATimeline = false;
+    bool changedElsewhere = false;
+    void Update() override {
+        if (seen_ && Read() != last_) changedElsewhere = true;
+        last_ = Read();
+        seen_ = true;
+    }
+    void LateUpdate() override {
+        if (Read() != last_) changedByATimeline = true;
+        last_ = Read();
+    }
 
+private:
+    static long Read() {
+        const IUser& user = UserDataManager::Instance()->CurrentUser;
+        return long(user.Diamond) * 1000000 + user.Music;
+    }
+    long last_ = 0;
+    bool seen_ = false;
+};
+
+struct Store : MenuFixture {
     GameUIStore& OpenStore() {
         OpenMenu();
         TapTab(GameUI::kStore);
@@ -64,6 +90,89 @@ struct Store : MenuFixture {
         int n = 0;
         for (auto& e : run.audio().OneShots()) n += e.clip == "Audio/Sounds/" + clip;
         return n;
+    }
+
+    // --- rewarded videos, from the real ad layer and its two networks ---
+    void Set(const std::string& key, const std::string& value) { run.engine().settings().Override(key, value); }
+    // Both networks up at once, a video loaded in 0.3 s, one second long.
+    void QuickVideos() {
+        for (std::string net : {"ADMOB_NET_", "VEXA_NET_"}) {
+            Set(net + "INIT_SECONDS", "0.1");
+            Set(net + "LOAD_SECONDS", "0.3");
+            Set(net + "VIDEO_SECONDS", "1");
+        }
+    }
+    // Neither network ever gets a video to show.
+    void NoVideos() {
+        QuickVideos();
+        for (std::string net : {"ADMOB_NET_", "VEXA_NET_"}) Set(net + "FILL_RATE", "0");
+    }
+    bool Until(const std::function<bool()>& done, double seconds) {
+        for (double t = 0; !done(); t += 1.0 / 120) {
+            if (t >= seconds) return false;
+            run.Step();
+        }
+        return true;
+    }
+    bool VideoReady() {
+        return Until([] { return InhouseSDK::Instance()->IsThereAnyVideoAd(); }, 5);
+    }
+    static RewardedVideoOverlay* Video() { return RewardedVideoOverlay::Current(); }
+    void CloseVideo() {
+        ASSERT_NE(Video(), nullptr);
+        run.Tap(Video()->CloseButton->gameObject());
+    }
+
+    // The five buttons that pay for a video, and where each is.
+    enum class Where { Store, DiamondShop, MusicShop, Home };
+    struct Offer {
+        Where where;
+        const char* button;
+        int diamonds, music;
+        const char* notice;  // empty: none
+        const char* sound;
+        const char* event;
+    };
+    static constexpr Offer kOffers[] = {
+        {Where::Store, "GetFreeDiamond", 1, 0, "You received 1 diamonds!", "Diamond", "shop_diamond_free"},
+        {Where::Store, "GetFreeMusic", 0, 100, "You received 100 music notes!", "Money", "shop_music_free"},
+        {Where::DiamondShop, "GetFreeDiamond", 1, 0, "You received 1 diamonds!", "Diamond", "shop_diamond_free"},
+        {Where::MusicShop, "GetFreeMusic", 0, 100, "You received 100 music notes!", "Money", "shop_music_free"},
+        {Where::Home, "GameUIFreeDiamond", 1, 0, "", "Diamond", "get_video_award_diamond_home"},
+    };
+    static std::string Name(const Offer& o) {
+        const char* where[] = {"store", "diamond shop", "music shop", "home"};
+        return std::string(where[int(o.where)]) + ": " + o.button;
+    }
+    // The offer's button, on its screen: the store's services tab, a shop
+    // opened over the menu, or home.
+    GameObject* ButtonOf(const Offer& o) {
+        switch (o.where) {
+            case Where::Store:
+                TapTab(GameUI::kStore);
+                TapStoreTab(1);
+                return Menu().StorePanel->gameObject()->FindDescendant(o.button);
+            case Where::DiamondShop:
+            case Where::MusicShop:
+                if (!(o.where == Where::DiamondShop ? Menu().ShowDiamondShop() : Menu().ShowMusicShop())) return nullptr;
+                run.StepSeconds(0.6);
+                return TopPopup()->FindDescendant(o.button);
+            case Where::Home: TapTab(GameUI::kHome); return Find(o.button);
+        }
+        return nullptr;
+    }
+    // Back to a bare menu: no popup, no notice, no video.
+    void Clear() {
+        while (PopupController* top = Popups().TopPopup()) {
+            top->Dismiss();
+            run.Step();
+        }
+        if (Video()) CloseVideo();
+        run.StepSeconds(2.5);
+    }
+    // The record holds what it held before plus the offer's gain.
+    bool Paid(const Offer& o, int diamonds, int music) {
+        return User().Diamond == diamonds + o.diamonds && User().Music == music + o.music;
     }
 };
 
@@ -229,4 +338,133 @@ TEST_F(Store, EverySwitchOfTabAndEveryOpeningScrollsBackToTheTop) {
     TapTab(GameUI::kHome);
     TapTab(GameUI::kStore);
     EXPECT_EQ(scroll.ScrollOffset(), 0);
+}
+
+TEST_F(Store, EveryFreeOfferPaysOnceItsVideoHasBeenWatchedToTheEndAndClosed) {
+    QuickVideos();
+    User().Diamond = 3;
+    User().Music = 20;
+    OpenMenu();
+    for (const Offer& o : kOffers) {
+        SCOPED_TRACE(Name(o));
+        ASSERT_TRUE(VideoReady());
+        const int diamonds = User().Diamond, music = User().Music;
+        GameObject* button = ButtonOf(o);
+        ASSERT_NE(button, nullptr);
+        run.audio().Clear();
+        size_t mark = Mark();
+        run.Tap(button);
+        run.Step(2);
+        ASSERT_NE(Video(), nullptr) << "the video plays";
+        ASSERT_TRUE(Until([] { return Video()->Completed(); }, 3));
+        run.StepSeconds(0.5);
+        EXPECT_TRUE(User().Diamond == diamonds && User().Music == music) << "nothing while the end card is up";
+        EXPECT_FALSE(Since(mark, std::string("[Firebase Analys]: ") + o.event));
+
+        auto* probe = run.world().Create("Probe")->AddComponent<RecordProbe>();
+        CloseVideo();
+        ASSERT_TRUE(Until([&] { return User().Diamond != diamonds || User().Music != music; }, 0.1))
+            << "paid as the video closes";
+        EXPECT_TRUE(Paid(o, diamonds, music));
+        EXPECT_TRUE(probe->changedByATimeline && !probe->changedElsewhere)
+            << "paid by the timing facility's update after the video's answer, not inside it";
+        run.world().Destroy(probe->gameObject());
+        EXPECT_EQ(Heard(o.sound), 1);
+        EXPECT_EQ(Notices(), *o.notice ? std::vector<std::string>{o.notice} : std::vector<std::string>{});
+        EXPECT_TRUE(Since(mark, std::string("[Firebase Analys]: ") + o.event));
+        run.StepSeconds(1);
+        EXPECT_TRUE(Paid(o, diamonds, music)) << "once";
+        Clear();
+    }
+}
+
+TEST_F(Store, AVideoClosedBeforeItsEndPaysNothing) {
+    QuickVideos();
+    OpenMenu();
+    for (const Offer& o : kOffers) {
+        SCOPED_TRACE(Name(o));
+        ASSERT_TRUE(VideoReady());
+        GameObject* button = ButtonOf(o);
+        ASSERT_NE(button, nullptr);
+        run.audio().Clear();
+        size_t mark = Mark();
+        run.Tap(button);
+        run.StepSeconds(0.4);
+        CloseVideo();
+        ASSERT_TRUE(Until([] { return !Video(); }, 1));
+        run.StepSeconds(1);
+        EXPECT_EQ(User().Diamond, 0);
+        EXPECT_EQ(User().Music, 0);
+        EXPECT_TRUE(Notices().empty());
+        EXPECT_EQ(run.audio().OneShots().size(), 0u);
+        EXPECT_FALSE(Since(mark, "[Firebase Analys]: "));
+        Clear();
+    }
+}
+
+TEST_F(Store, WithoutAVideoTheFreeDiamondsSayNoneIsReadyAndTheFreeMusicSaysNothing) {
+    NoVideos();
+    OpenMenu();
+    run.StepSeconds(2);
+    ASSERT_FALSE(InhouseSDK::Instance()->IsThereAnyVideoAd());
+    for (const Offer& o : kOffers) {
+        SCOPED_TRACE(Name(o));
+        GameObject* button = ButtonOf(o);
+        ASSERT_NE(button, nullptr);
+        size_t mark = Mark();
+        run.Tap(button);
+        run.Step(2);
+        EXPECT_EQ(Video(), nullptr);
+        if (o.diamonds)
+            EXPECT_EQ(Notices(), std::vector<std::string>{"No video is available right now. Please try again later."});
+        else
+            EXPECT_TRUE(Notices().empty()) << "no feedback at all";
+        EXPECT_FALSE(Since(mark, "[Firebase Analys]: "));
+        Clear();
+    }
+}
+
+TEST_F(Store, OfflineTheFreeDiamondsSayNoVideoIsReadyWhileTheFreeMusicStillShowsTheOneLoaded) {
+    QuickVideos();
+    OpenMenu();
+    ASSERT_TRUE(VideoReady());
+    run.engine().platform().SetInternetReachability(NetworkReachability::NotReachable);
+    for (const Offer& o : kOffers) {
+        if (!o.diamonds) continue;
+        SCOPED_TRACE(Name(o));
+        run.Tap(ButtonOf(o));
+        run.Step(2);
+        EXPECT_EQ(Video(), nullptr);
+        EXPECT_EQ(Notices(), std::vector<std::string>{"No video is available right now. Please try again later."});
+        Clear();
+    }
+    // The free music asks only whether a video is ready.
+    ASSERT_TRUE(InhouseSDK::Instance()->IsThereAnyVideoAd());
+    run.Tap(ButtonOf(kOffers[1]));
+    run.Step(2);
+    EXPECT_NE(Video(), nullptr);
+    EXPECT_TRUE(Notices().empty());
+}
+
+TEST_F(Store, AVideoThatEndsAfterItsShopHasClosedStillPays) {
+    QuickVideos();
+    OpenMenu();
+    for (const Offer& o : kOffers) {
+        if (o.where != Where::DiamondShop && o.where != Where::MusicShop) continue;
+        SCOPED_TRACE(Name(o));
+        ASSERT_TRUE(VideoReady());
+        const int diamonds = User().Diamond, music = User().Music;
+        run.Tap(ButtonOf(o));
+        run.Step(2);
+        ASSERT_NE(Video(), nullptr);
+        Popups().TopPopup()->Dismiss();
+        run.Step(2);
+        ASSERT_FALSE(Popups().HasAnyPopup()) << "the shop is gone";
+        ASSERT_TRUE(Until([] { return Video()->Completed(); }, 3));
+        CloseVideo();
+        run.StepSeconds(0.2);
+        EXPECT_TRUE(Paid(o, diamonds, music));
+        EXPECT_EQ(Notices(), std::vector<std::string>{o.notice});
+        Clear();
+    }
 }
