@@ -51,7 +51,7 @@ GameObject* GameUIFreeDiamond::BuildTemplate(World& world, GameObject* parent) {
         o->SetAnchoredPosition({0, y});
         return o;
     };
-    LocalisedLine(line("Title", 16, 40), "home_free_diamond", 28, kInk, Label::Font::Bold);
+    LocalisedLine(line("Title", 16, 40), "home_free_diamond", 30, kInk, Label::Font::Bold);
     GameObject* tip = line("Tip", -26, 28);
     Icon(Place(tip, "Icon", {0, 0}, {26, 26}), "video", 17, kAccentTop)->gameObject()->SetAnchors({0, 0.5f}, {0, 0.5f});
     tip->FindChild("Icon")->SetAnchoredPosition({13, 0});
@@ -59,7 +59,7 @@ GameObject* GameUIFreeDiamond::BuildTemplate(World& world, GameObject* parent) {
     watch->SetAnchors({0, 0}, {1, 1});
     watch->SetSizeDelta({-32, 0});
     watch->SetAnchoredPosition({16, 0});
-    LocalisedLine(watch, "button_watch_video", 19, kInkSoft);
+    LocalisedLine(watch, "button_watch_video", 21, kInkSoft);
     return tile;
 }
 

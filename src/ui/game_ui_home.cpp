@@ -8,6 +8,7 @@
 #include "flow/ipad_scaler.h"
 #include "flow/nfader.h"
 #include "gameplay/playfield.h"
+#include "i18n/n_multi_language.h"
 #include "progress/lc_data_manager.h"
 #include "progress/user_data_manager.h"
 #include "services/firebase_manager.h"
@@ -134,20 +135,12 @@ void GameUIHome::Start() {
             GameObject* spin = LuckySpinButton->gameObject();
             spin->SetSizeDelta({kTile.x / 2 - 8, kTile.y});
             spin->SetLocalPosition({-kTile.x / 4 - 4, 0, 0});
-            // Half a row: the words take the chevron's room, the tip two lines.
+            // Half a row: the words take the chevron's room, the tip its short form.
             spin->FindChild("Chevron")->SetActive(false);
             GameObject* text = spin->FindChild("Text");
-            text->SetSizeDelta({-(110 + 14), kTile.y - 12});
+            text->SetSizeDelta({-(110 + 14), kTile.y - 16});
             text->SetAnchoredPosition({(110 - 14) / 2.f, 0});
-            text->FindChild("Title")->SetAnchoredPosition({0, 22});
-            GameObject* tip = text->FindChild("Tip");
-            tip->SetSizeDelta({0, 44});
-            tip->SetAnchoredPosition({0, -18});
-            Label* tipText = tip->GetComponent<Label>();
-            tipText->wrap = true;
-            tipText->bestFit = true;
-            tipText->minFontSize = 15;
-            tipText->fontSize = 18;
+            text->FindChild("Tip")->GetComponent<NMultiLanguageUIText>()->SetMultiLanguageKey("home_lucky_spin_tip_short");
         }
     } else {
         log::Info("[GameUIHome] No free-diamond element yet (\"{}\")", GameUIFreeDiamondModel);
