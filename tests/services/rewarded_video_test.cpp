@@ -2,7 +2,6 @@
 // networks, the full-screen video, and what the caller hears.
 #include <gtest/gtest.h>
 
-
 #include "services/ads_test_support.h"
 
 using namespace kf;
