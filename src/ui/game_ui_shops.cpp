@@ -36,9 +36,9 @@ GameObject* ShopRoot(World& world, GameObject* parent, const char* name) {
 }
 
 // An offer card at `y` of the shop's card.
-void OfferAt(GameObject* card, const store_look::OfferSpec& spec, float width, float height, float y,
+void OfferAt(GameObject* card, const store_look::OfferLook& look, float width, float height, float y,
              std::function<void()> onClick) {
-    GameObject* offer = store_look::OfferCard(card, spec, width, std::move(onClick), height)->gameObject()->Parent();
+    GameObject* offer = store_look::OfferCard(card, look, width, std::move(onClick), height)->gameObject()->Parent();
     offer->SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
     offer->SetAnchoredPosition({0, y});
 }

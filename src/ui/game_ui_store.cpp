@@ -113,8 +113,8 @@ GameUIStore* GameUIStore::Create(GameObject* area) {
             if (auto* self = ref.Get()) (self->*what)();
         };
     };
-    auto card = [content](const store_look::OfferSpec& spec, std::function<void()> onClick) {
-        return store_look::OfferCard(content, spec, kListWidth, std::move(onClick))->gameObject()->Parent();
+    auto card = [content](const store_look::OfferLook& look, std::function<void()> onClick) {
+        return store_look::OfferCard(content, look, kListWidth, std::move(onClick))->gameObject()->Parent();
     };
 
     store->Items.push_back(store_look::Hint(content, "ItemsHint", "music", "store_items_hint", kListWidth - 8));

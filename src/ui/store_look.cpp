@@ -18,52 +18,52 @@ constexpr Color kDialogBottom = Color::Rgba8(22, 17, 44);
 constexpr Color kMusicDeep = Color::Rgba8(196, 64, 200);
 constexpr Color kDiamondDeep = Color::Rgba8(40, 120, 230);
 
-void Badge(GameObject* card, const OfferSpec& spec, Vec2 size) {
+void Badge(GameObject* card, const OfferLook& look, Vec2 size) {
     const float width = size.x, badgeSize = size.y * 2 / 3;
-    float y = spec.gain.empty() ? 0 : size.y / 15;
+    float y = look.gain.empty() ? 0 : size.y / 15;
     GameObject* badge = Place(card, "Badge", {-width / 2 + kEdge + badgeSize / 2, y}, {badgeSize, badgeSize});
-    Gradient(badge, Image::Shape::Circle, spec.badgeTop, spec.badgeBottom)->raycastTarget = false;
+    Gradient(badge, Image::Shape::Circle, look.badgeTop, look.badgeBottom)->raycastTarget = false;
     GameObject* ring = Place(badge, "Ring", {0, 0}, {badgeSize - 14, badgeSize - 14});
     Shape(ring, Image::Shape::Circle, Color::White().WithAlpha(0.16f))->raycastTarget = false;
     // A bigger pack shows more notes, fanned and a little smaller each.
-    const int n = spec.icons;
+    const int n = look.icons;
     const float glyph = (46 - 7 * float(n - 1)) * badgeSize / 100;
     for (int i = 0; i < n; ++i) {
         float x = (float(i) - float(n - 1) / 2) * badgeSize * 0.22f;
         float dy = n == 1 ? 0 : (i % 2 ? -0.09f : 0.09f) * badgeSize;
-        Icon(Place(badge, "Icon", {x, dy}, {badgeSize, badgeSize}), spec.icon, glyph, Color::White());
+        Icon(Place(badge, "Icon", {x, dy}, {badgeSize, badgeSize}), look.icon, glyph, Color::White());
     }
-    if (spec.video) {
+    if (look.video) {
         GameObject* mark = Place(badge, "Video", {badgeSize / 2 - 12, -badgeSize / 2 + 12}, {40, 40});
         Shape(mark, Image::Shape::Circle, Color::White())->raycastTarget = false;
         Icon(Place(mark, "Icon", {0, 0}, {40, 40}), "video", 19, kAccentBottom);
     }
-    if (!spec.gain.empty()) {
+    if (!look.gain.empty()) {
         GameObject* chip = Place(card, "Gain", {-width / 2 + kEdge + badgeSize / 2, -size.y / 2 + 24}, {78, 32});
         Shape(chip, Image::Shape::RoundedRect, kBarTop, 16)->raycastTarget = false;
-        Line(Place(chip, "Text", {0, 0}, {70, 28}), 21, kGold, Label::Font::Bold, Label::Align::Center)->text = spec.gain;
+        Line(Place(chip, "Text", {0, 0}, {70, 28}), 21, kGold, Label::Font::Bold, Label::Align::Center)->text = look.gain;
     }
 }
 
-Button* PriceButton(GameObject* card, const OfferSpec& spec, Vec2 at, std::function<void()> onClick) {
-    GameObject* o = Place(card, spec.buttonName.c_str(), at, kPrice);
+Button* PriceButton(GameObject* card, const OfferLook& look, Vec2 at, std::function<void()> onClick) {
+    GameObject* o = Place(card, look.buttonName.c_str(), at, kPrice);
     Gradient(o, Image::Shape::RoundedRect, kAccentTop, kAccentBottom, kPrice.y / 2);
     auto* button = o->AddComponent<Button>();
     button->AddListener(std::move(onClick));
     o->AddComponent<PressFeedback>();
-    Icon(Place(o, "Icon", {-kPrice.x / 2 + 34, 0}, {40, 48}), spec.priceIcon, 25, Color::White());
+    Icon(Place(o, "Icon", {-kPrice.x / 2 + 34, 0}, {40, 48}), look.priceIcon, 25, Color::White());
     GameObject* text = Place(o, "Text", {18, 0}, {kPrice.x - 64, kPrice.y - 14});
-    if (spec.priceKey.empty())
-        Line(text, 32, Color::White(), Label::Font::Bold, Label::Align::Center)->text = spec.price;
+    if (look.priceKey.empty())
+        Line(text, 32, Color::White(), Label::Font::Bold, Label::Align::Center)->text = look.price;
     else
-        LocalisedLine(text, spec.priceKey, 26, Color::White(), Label::Font::Bold, Label::Align::Center);
+        LocalisedLine(text, look.priceKey, 26, Color::White(), Label::Font::Bold, Label::Align::Center);
     return button;
 }
 
 }  // namespace
 
-OfferSpec FreeDiamondOffer(int diamonds) {
-    OfferSpec s;
+OfferLook FreeDiamondOffer(int diamonds) {
+    OfferLook s;
     s.name = "FreeDiamondOffer";
     s.buttonName = "GetFreeDiamond";
     s.badgeTop = kDiamond, s.badgeBottom = kDiamondDeep;
@@ -77,8 +77,8 @@ OfferSpec FreeDiamondOffer(int diamonds) {
     return s;
 }
 
-OfferSpec FreeMusicOffer() {
-    OfferSpec s;
+OfferLook FreeMusicOffer() {
+    OfferLook s;
     s.name = "FreeMusicOffer";
     s.buttonName = "GetFreeMusic";
     s.badgeTop = kMusic, s.badgeBottom = kMusicDeep;
@@ -93,9 +93,9 @@ OfferSpec FreeMusicOffer() {
     return s;
 }
 
-OfferSpec PackOffer(int pack) {
+OfferLook PackOffer(int pack) {
     const kf::MusicPackOffer& offer = StoreOffers::kMusicPacks[size_t(pack - 1)];
-    OfferSpec s;
+    OfferLook s;
     s.name = "MusicPack" + std::to_string(pack);
     s.buttonName = "BuyMusicPack" + std::to_string(pack);
     s.badgeTop = kMusic, s.badgeBottom = kAccentBottom;
@@ -111,22 +111,22 @@ OfferSpec PackOffer(int pack) {
     return s;
 }
 
-Button* OfferCard(GameObject* parent, const OfferSpec& spec, float width, std::function<void()> onClick,
+Button* OfferCard(GameObject* parent, const OfferLook& look, float width, std::function<void()> onClick,
                   float height) {
-    GameObject* card = parent->CreateChild(spec.name);
+    GameObject* card = parent->CreateChild(look.name);
     card->SetAnchors({0.5f, 1}, {0.5f, 1});
     card->SetSizeDelta({width, height});
     Surface(card)->raycastTarget = false;
-    Badge(card, spec, {width, height});
+    Badge(card, look, {width, height});
     const float badgeSize = height * 2 / 3;
 
     const float priceX = width / 2 - kEdge - kPrice.x / 2;
-    const float priceY = spec.ribbonKey.empty() ? 0 : -14;
-    Button* button = PriceButton(card, spec, {priceX, priceY}, std::move(onClick));
-    if (!spec.ribbonKey.empty()) {
+    const float priceY = look.ribbonKey.empty() ? 0 : -14;
+    Button* button = PriceButton(card, look, {priceX, priceY}, std::move(onClick));
+    if (!look.ribbonKey.empty()) {
         GameObject* ribbon = Place(card, "Ribbon", {priceX, height / 2 - 24}, {kPrice.x, 30});
         Gradient(ribbon, Image::Shape::RoundedRect, kGold, kGoldDeep, 15)->raycastTarget = false;
-        LocalisedLine(Place(ribbon, "Text", {0, 0}, {kPrice.x - 16, 26}), spec.ribbonKey, 18, Color::Rgba8(60, 30, 0),
+        LocalisedLine(Place(ribbon, "Text", {0, 0}, {kPrice.x - 16, 26}), look.ribbonKey, 18, Color::Rgba8(60, 30, 0),
                       Label::Font::Bold, Label::Align::Center);
     }
 
@@ -139,10 +139,10 @@ Button* OfferCard(GameObject* parent, const OfferSpec& spec, float width, std::f
         o->SetAnchoredPosition({(left - right) / 2, y});
         return o;
     };
-    LocalisedLine(column("Title", height * 0.16f, 44), spec.titleKey, 31, kInk, Label::Font::Bold, Label::Align::Left,
-                  spec.titleValues);
-    Label* text = LocalisedLine(column("Text", -height * 0.15f, 54), spec.textKey, 22, kInkSoft, Label::Font::Text,
-                                Label::Align::TopLeft, spec.textValues);
+    LocalisedLine(column("Title", height * 0.16f, 44), look.titleKey, 31, kInk, Label::Font::Bold, Label::Align::Left,
+                  look.titleValues);
+    Label* text = LocalisedLine(column("Text", -height * 0.15f, 54), look.textKey, 22, kInkSoft, Label::Font::Text,
+                                Label::Align::TopLeft, look.textValues);
     // Explanations may take two lines in the longer language.
     text->wrap = true;
     text->bestFit = true;

@@ -16,7 +16,7 @@ namespace store_look {
 
 inline constexpr float kCardHeight = 150;
 
-struct OfferSpec {
+struct OfferLook {
     std::string name;        // the card's object
     std::string buttonName;  // its price button's
     Color badgeTop, badgeBottom;
@@ -34,13 +34,13 @@ struct OfferSpec {
     std::string priceKey;    // ...a text of the language table
 };
 
-OfferSpec FreeDiamondOffer(int diamonds);
-OfferSpec FreeMusicOffer();
-OfferSpec PackOffer(int pack);  // 1, 2 or 3
+OfferLook FreeDiamondOffer(int diamonds);
+OfferLook FreeMusicOffer();
+OfferLook PackOffer(int pack);  // 1, 2 or 3
 
 // The card, `width` by `height`, under `parent` (anchored to its top);
 // `onClick` runs on its price button.
-Button* OfferCard(GameObject* parent, const OfferSpec& spec, float width, std::function<void()> onClick,
+Button* OfferCard(GameObject* parent, const OfferLook& look, float width, std::function<void()> onClick,
                   float height = kCardHeight);
 
 // A caption over a group of offers: an icon and a wrapped line.
