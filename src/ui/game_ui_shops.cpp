@@ -5,7 +5,6 @@
 #include "engine/prefab.h"
 #include "engine/screenshot.h"
 #include "gameplay/play_popups.h"
-#include "services/firebase_manager.h"
 #include "ui/game_ui_free_diamond.h"
 #include "ui/game_ui_home.h"
 #include "ui/menu_look.h"

@@ -1,6 +1,5 @@
 #include "ui/store_look.h"
 
-#include "constants/constant.h"
 #include "flow/popup_controller.h"
 #include "ui/menu_look.h"
 #include "ui/store_offers.h"

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "flow/ui_native_popup.h"
-#include "gameplay/play_popups.h"
 #include "services/inhouse_sdk.h"
 #include "services/rewarded_video_overlay.h"
 #include "ui/game_ui_popup_container.h"
