@@ -206,6 +206,21 @@ std::vector<GameTour::Entry> GameTour::BuiltIn() {
         t.Settle();
         t.Shot("hall");
     });
+    add("store", [](GameTour& t) {
+        t.Tap("Tab3", t.Find("GameUIBottomTab"));
+        t.Settle();
+        t.Shot("store_items");
+        t.Tap("Tab1", t.Find("GameUIStoreTab"));
+        t.Settle();
+        t.Shot("store_services");
+        t.Tap("MusicCounter");
+        t.Settle(0.7);
+        t.Shot("popup_music_shop");
+        t.Tap(play_popups::kCloseButton);
+        t.WaitFor([&] { return !PopupOpen(t.world()); }, 2, "the shop to close");
+    });
+    // The video below is home's free diamond's, opened by its button.
+    SetVideoOpener([](GameTour& t) { t.Tap("GameUIFreeDiamond"); });
     add("rewarded_video", [](GameTour& t) {
         // A rewarded video, mid-countdown and at its end card, then closed.
         t.Tap("Tab0", t.Find("GameUIBottomTab"));
@@ -247,6 +262,17 @@ std::vector<GameTour::Entry> GameTour::BuiltIn() {
         t.WaitForMenu(30);
         t.StopPlaying();
         t.Shot("menu_after_run");
+    });
+    add("store_pack", [](GameTour& t) {
+        // The level-up paid diamonds: the store, back on the tab it was
+        // left on, trades two of them for the first pack.
+        t.Tap("Tab3", t.Find("GameUIBottomTab"));
+        t.Settle();
+        t.Tap("Tab0", t.Find("GameUIStoreTab"));
+        t.Settle(0.3);
+        t.Tap("BuyMusicPack1");
+        t.runner().StepSeconds(0.5);
+        t.Shot("store_pack_bought");
     });
     add("hall_open", [](GameTour& t) {
         t.Tap("Tab2", t.Find("GameUIBottomTab"));

@@ -23,6 +23,7 @@
 #include "ui/game_ui_music.h"
 #include "ui/game_ui_popup_container.h"
 #include "ui/game_ui_setting.h"
+#include "ui/game_ui_store.h"
 #include "ui/game_ui_top_tab.h"
 
 namespace kf {
@@ -46,6 +47,7 @@ void GameUI::BuildScene(World& world) {
     menu->HomePanel = GameUIHome::Create(area);
     menu->MusicPanel = GameUIMusic::Create(area);
     menu->HallPanel = GameUIHall::Create(area);
+    menu->StorePanel = GameUIStore::Create(area);
     menu->SettingPanel = GameUISetting::Create(area)->gameObject();
     menu->TopTab = GameUITopTab::Create(root);
     menu->BottomTab = GameUIBottomTab::Create(root);
@@ -104,7 +106,7 @@ GameObject* GameUI::PanelOf(int index) const {
         case kHome: return HomePanel ? HomePanel->gameObject() : nullptr;
         case kMusic: return MusicPanel ? MusicPanel->gameObject() : nullptr;
         case kHall: return HallPanel ? HallPanel->gameObject() : nullptr;
-        case kStore: return StorePanel;
+        case kStore: return StorePanel ? StorePanel->gameObject() : nullptr;
         case kSettings: return SettingPanel;
         default: return nullptr;
     }
@@ -131,6 +133,8 @@ void GameUI::OnTabClick(int index) {
     }
     if (shown == kMusic)
         MusicPanel->Refresh();
+    else if (shown == kStore)
+        StorePanel->Refresh();
     else
         RequestScreenshot(shown == kHome ? "menu_home" : shown == kSettings ? "settings" : "hall");
     log::Info("{}", kTabLogs[shown]);

@@ -4,10 +4,8 @@
 // flows. The tab last opened outlives the scene, so a run ends on the tab
 // it was started from; a new launch opens home.
 //
-// The store comes later: its tab is in the bar and the music shop and
-// lucky spin have their entry points, but until their screens are
-// registered each says it is not available and opens nothing. The diamond
-// shop opens as its frame, empty.
+// The lucky spin comes later: its entry points are there, but until its
+// screen is registered each says it is not available and opens nothing.
 #pragma once
 
 #include <memory>
@@ -25,6 +23,7 @@ class GameUIPopupContainer;
 class GameUIHome;
 class GameUIMusic;
 class GameUIHall;
+class GameUIStore;
 class GameUITopTab;
 class GameUIBottomTab;
 
@@ -37,7 +36,7 @@ public:
     GameUIHome* HomePanel = nullptr;
     GameUIMusic* MusicPanel = nullptr;
     GameUIHall* HallPanel = nullptr;
-    GameObject* StorePanel = nullptr;    // the store's screen, when it exists
+    GameUIStore* StorePanel = nullptr;
     GameObject* SettingPanel = nullptr;  // GameUISetting's
     GameUITopTab* TopTab = nullptr;
     GameUIBottomTab* BottomTab = nullptr;

@@ -8,6 +8,7 @@
 #include "flow/ipad_scaler.h"
 #include "flow/nfader.h"
 #include "gameplay/playfield.h"
+#include "i18n/n_multi_language.h"
 #include "progress/lc_data_manager.h"
 #include "progress/user_data_manager.h"
 #include "services/firebase_manager.h"
@@ -98,7 +99,10 @@ GameUIHome* GameUIHome::Create(GameObject* area) {
     home->LuckySpinButton = spin->AddComponent<Button>();
     home->LuckySpinButton->AddListener(call(&GameUIHome::OnLuckySpinClick));
     spin->AddComponent<PressFeedback>();
-    GameObject* gift = Place(spin, "Gift", {-kTile.x / 2 + 56, 0}, {72, 72});
+    GameObject* gift = Place(spin, "Gift", {0, 0}, {72, 72});
+    // Kept to the door's left edge, and the chevron to its right, whatever its width.
+    gift->SetAnchors({0, 0.5f}, {0, 0.5f});
+    gift->SetAnchoredPosition({56, 0});
     Gradient(gift, Image::Shape::Circle, kGold, kGoldDeep)->raycastTarget = false;
     Icon(Place(gift, "Icon", {0, 0}, {72, 72}), "gift", 34, Color::White());
     GameObject* text = spin->CreateChild("Text");
@@ -114,7 +118,10 @@ GameUIHome* GameUIHome::Create(GameObject* area) {
     };
     LocalisedLine(line("Title", 18, 40), "home_lucky_spin", 30, kInk, Label::Font::Bold);
     LocalisedLine(line("Tip", -20, 30), "lucky_spin_tip", 21, kInkSoft);
-    Icon(Place(spin, "Chevron", {kTile.x / 2 - 36, 0}, {40, 40}), "chevron-right", 24, kInkSoft);
+    GameObject* chevron = Place(spin, "Chevron", {0, 0}, {40, 40});
+    chevron->SetAnchors({1, 0.5f}, {1, 0.5f});
+    chevron->SetAnchoredPosition({-36, 0});
+    Icon(chevron, "chevron-right", 24, kInkSoft);
     home->FreeDiamondPlace = Place(row, "FreeDiamondPlace", {kTile.x / 4 + 4, 0}, {kTile.x / 2 - 8, kTile.y});
     return home;
 }
@@ -128,6 +135,12 @@ void GameUIHome::Start() {
             GameObject* spin = LuckySpinButton->gameObject();
             spin->SetSizeDelta({kTile.x / 2 - 8, kTile.y});
             spin->SetLocalPosition({-kTile.x / 4 - 4, 0, 0});
+            // Half a row: the words take the chevron's room, the tip its short form.
+            spin->FindChild("Chevron")->SetActive(false);
+            GameObject* text = spin->FindChild("Text");
+            text->SetSizeDelta({-(110 + 14), kTile.y - 16});
+            text->SetAnchoredPosition({(110 - 14) / 2.f, 0});
+            text->FindChild("Tip")->GetComponent<NMultiLanguageUIText>()->SetMultiLanguageKey("home_lucky_spin_tip_short");
         }
     } else {
         log::Info("[GameUIHome] No free-diamond element yet (\"{}\")", GameUIFreeDiamondModel);

@@ -7,8 +7,8 @@
 #include "ui/game_ui_language_panel.h"
 #include "ui/game_ui_music_item.h"
 #include "ui/game_ui_ol_room.h"
+#include "ui/game_ui_shops.h"
 #include "ui/play_dialogs.h"
-#include "ui/shop_frames.h"
 #include "ui/song_player_panel.h"
 
 namespace kf {
@@ -30,7 +30,7 @@ void RegisterPopupTemplates() {
     Prefabs::Register(result_panels::kBattleWinOverPanel, &BattleWinOverPanel::BuildTemplate);
     Prefabs::Register(result_panels::kBattleLoseOverPanel, &BattleLoseOverPanel::BuildTemplate);
     Prefabs::Register("Popups/OLRoomPanel", &GameUIOLRoom::BuildTemplate);
-    Prefabs::Register("Popups/ShopDiamondPanel", &GameUIShopDiamondFrame::BuildTemplate);
+    RegisterStoreTemplates();
     Prefabs::Register(GameUIMusicItem::kTemplate, &GameUIMusicItem::BuildTemplate);
     Prefabs::Register(GameUILanguagePanel::kTemplate, &GameUILanguagePanel::BuildTemplate);
 }

@@ -1,7 +1,7 @@
 // The menu scene's popup container: the shops, the battle room, the
 // listening panel, the language choice and the lucky spin, each from its
 // template. Panels whose screens are not built yet have no template (the
-// music shop, the lucky spin): the menu says so and opens nothing.
+// lucky spin): the menu says so and opens nothing.
 #pragma once
 
 #include <memory>
@@ -33,7 +33,8 @@ public:
 
 // Registers the templates of the dialogs this layer draws: the revive and
 // level-up dialogs, the listening panel, the end-of-run panels, the battle
-// room and the diamond shop's frame, the song card and the language choice.
+// room, the store's shops and home's free diamond, the song card and the
+// language choice.
 void RegisterPopupTemplates();
 
 }  // namespace kf

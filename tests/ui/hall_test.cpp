@@ -13,8 +13,8 @@
 #include "ui/game_ui_hall.h"
 #include "ui/game_ui_ol_room.h"
 #include "ui/game_ui_popup_container.h"
+#include "ui/game_ui_shops.h"
 #include "ui/menu_fixture.h"
-#include "ui/shop_frames.h"
 
 using namespace kf;
 using test::MenuFixture;
@@ -153,7 +153,7 @@ TEST_F(Hall, TheBattleButtonOpensTheDiamondShopShortOfTheFeeElseTheRoom) {
     hall.OLButton->Click();
     run.Step(2);
     ASSERT_NE(popups.TopPopup(), nullptr);
-    EXPECT_NE(popups.TopPopup()->gameObject()->GetComponent<GameUIShopDiamondFrame>(), nullptr);
+    EXPECT_NE(popups.TopPopup()->gameObject()->GetComponent<GameUIShopDiamond>(), nullptr);
     popups.TopPopup()->Dismiss();
     run.Step(2);
 

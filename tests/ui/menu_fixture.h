@@ -16,6 +16,7 @@
 #include "ui/game_ui.h"
 #include "ui/game_ui_intro.h"
 #include "ui/game_ui_music.h"
+#include "ui/game_ui_store.h"
 
 namespace kf::test {
 
@@ -28,6 +29,7 @@ struct MenuFixture : ::testing::Test {
         GameUIMusic::ScrollRectLevelLastSessions = 1;
         GameUIMusic::ScrollRectSelectionLastSessions = 1;
         GameUIMusic::ScrollRectFavorLastSessions = 1;
+        GameUIStore::LastSessionIndex = 0;
         RegisterGameScenes(run.world());
         RegisterUIScenes(run.world());
         RegisterPlayScenes(run.world());

@@ -56,7 +56,7 @@ TEST_F(Flow, FromLaunchThroughEveryTabASongsFirstPassAChallengeAndABattle) {
 
     for (int tab : {GameUI::kMusic, GameUI::kHall, GameUI::kStore, GameUI::kSettings, GameUI::kHome}) {
         TapTab(tab);
-        int shown = tab == GameUI::kStore ? GameUI::kHall : tab;
+        int shown = tab;
         EXPECT_TRUE(Menu().PanelOf(shown)->ActiveSelf()) << "tab " << tab;
     }
 

@@ -12,8 +12,10 @@
 #include "ui/menu_fixture.h"
 #include "ui/card_art.h"
 #include "ui/game_ui_bottom_tab.h"
+#include "ui/game_ui_free_diamond.h"
 #include "ui/game_ui_home.h"
 #include "ui/game_ui_popup_container.h"
+#include "ui/game_ui_shops.h"
 #include "ui/game_ui_top_tab.h"
 #include "ui/popup_look.h"
 
@@ -83,13 +85,12 @@ TEST_F(MenuFixture, TheMenuSavesTheRecordAndOpensTheTabLastShownWhichATapOnItDoe
     EXPECT_FALSE(Since(mark, "Bottom Tab Click"));
     EXPECT_FALSE(Since(mark, "LUCKY_SPIN"));
 
-    // The store is not built yet: it says so and the home stays.
     mark = Mark();
     TapTab(GameUI::kStore);
-    EXPECT_TRUE(Since(mark, "is not available yet"));
-    EXPECT_TRUE(Panel(menu, GameUI::kHome)->ActiveSelf());
-    EXPECT_TRUE(menu.BottomTab->IsLit(GameUI::kHome));
-    EXPECT_EQ(GameUI::LastSessionIndex, 0);
+    EXPECT_TRUE(Since(mark, "Go Tab Store"));
+    EXPECT_TRUE(Panel(menu, GameUI::kStore)->ActiveSelf());
+    EXPECT_FALSE(Panel(menu, GameUI::kHome)->ActiveSelf());
+    EXPECT_EQ(GameUI::LastSessionIndex, GameUI::kStore);
 
     mark = Mark();
     TapTab(GameUI::kSettings);
@@ -174,13 +175,14 @@ TEST(TopTab, TimeStringFromSecondShowsMinutesAndSecondsInTwoDigitsAtLeast) {
         EXPECT_EQ(GameUITopTab::TimeStringFromSecond(c.seconds), c.text) << c.seconds;
 }
 
-TEST_F(MenuFixture, TheCountersOpenTheirShopsTheDiamondShopAsAnEmptyFrameThatCloses) {
+TEST_F(MenuFixture, TheCountersOpenTheirShopsWhichClose) {
     OpenMenu();
     GameUIPopupContainer& popups = *Menu().ThePopupContainer;
     run.Tap(Find("DiamondCounter"));
     run.StepSeconds(0.6);
     EXPECT_TRUE(Recorded("top_tab_click_diamond"));
     ASSERT_TRUE(popups.HasAnyPopup());
+    EXPECT_NE(popups.TopPopup()->gameObject()->GetComponent<GameUIShopDiamond>(), nullptr);
     EXPECT_TRUE(popups.background->Enabled()) << "the menu behind is dimmed";
     GameObject* close = popups.TopPopup()->gameObject()->FindDescendant(play_popups::kCloseButton);
     ASSERT_NE(close, nullptr);
@@ -191,7 +193,10 @@ TEST_F(MenuFixture, TheCountersOpenTheirShopsTheDiamondShopAsAnEmptyFrameThatClo
     run.Tap(Find("MusicCounter"));
     run.StepSeconds(0.6);
     EXPECT_TRUE(Recorded("top_tab_click_music"));
-    EXPECT_TRUE(run.log().Contains("The music shop is not available yet"));
+    ASSERT_TRUE(popups.HasAnyPopup());
+    EXPECT_NE(popups.TopPopup()->gameObject()->GetComponent<GameUIShopMusic>(), nullptr);
+    run.Tap(popups.TopPopup()->gameObject()->FindDescendant(play_popups::kCloseButton));
+    run.StepSeconds(0.6);
     EXPECT_FALSE(popups.HasAnyPopup());
 }
 
@@ -207,7 +212,8 @@ TEST_F(MenuFixture, HomeShowsTheLastSongAndItsBestAndTheLuckySpinOpensOnceItExis
     for (size_t i = 0; i < stars->ChildCount(); ++i) shown.push_back(card_art::StarShown(stars->Child(i)));
     EXPECT_EQ(shown, (std::vector<std::string>{"crown_light", "crown_light", "crown_dark"}));
     EXPECT_EQ(card_art::Shown(home.Cover), "card_best_of_me");
-    EXPECT_TRUE(home.SetupElements.empty()) << "no free-diamond element before the store";
+    ASSERT_EQ(home.SetupElements.size(), 1u) << "the store's free diamond";
+    EXPECT_NE(home.SetupElements[0]->GetComponent<GameUIFreeDiamond>(), nullptr);
 
     run.Tap(home.LuckySpinButton->gameObject());
     run.Step(2);
