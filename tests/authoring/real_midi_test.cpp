@@ -52,10 +52,10 @@ TEST_P(RealMidi, ImportsIntoASheetTheAutoplayerPlaysToTheEnd) {
     ASSERT_TRUE(sheet.Loaded());
     EXPECT_EQ(sheet.warnings, std::vector<std::string>{});
 
-    // The file's time through its tempo map, to within 1 % (or the one tap
-    // a sheet rounds its end to, for a short file).
-    const double tap = 60.0 / import->baseBpm * import->baseBeats;
-    EXPECT_NEAR(sheet.song->LengthInSecond(), import->fileSeconds, std::max(0.01 * import->fileSeconds, tap));
+    // The file's time through its tempo map, to within 1 %: the sheet ends
+    // on the grid step (a sixteenth note) nearest the last note's end.
+    const double step = 60.0 / import->baseBpm / 4;
+    EXPECT_NEAR(sheet.song->LengthInSecond(), import->fileSeconds, std::min(0.01 * import->fileSeconds, step));
     EXPECT_LT(import->restShareSounding, 0.15);
     EXPECT_GE(import->firstPassSeconds, 0.85 * import->sheetSeconds);
 
