@@ -68,11 +68,15 @@ TEST_P(RealMidi, ImportsIntoASheetTheAutoplayerPlaysToTheEnd) {
     Playfield* board = Playfield::Instance();
     ASSERT_NE(board, nullptr);
     const int steps = int((import->firstPassSeconds + 30) * 120);
+    double started = -1;
     for (int n = 0; n < steps && board->PassedSong < 1; ++n) {
         run.Step();
         ASSERT_NE(board->CurrentState, GameState::Over) << "a miss at " << run.engine().time().time() << " s";
+        if (started < 0 && board->CurrentState == GameState::Playing) started = run.engine().time().time();
     }
     EXPECT_GE(board->PassedSong, 1) << "the first pass ends";
+    // After all of its taps, not at a marker placed short of them.
+    EXPECT_GE(run.engine().time().time() - started, import->firstPassSeconds);
     Playfield::SHEET_OVERRIDE.reset();
 }
 
