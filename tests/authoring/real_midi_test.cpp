@@ -83,7 +83,8 @@ TEST_P(RealMidi, ImportsIntoASheetTheAutoplayerPlaysToTheEnd) {
 INSTANTIATE_TEST_SUITE_P(Files, RealMidi,
                          ::testing::Values(RealFile{"mma-frankie.mid", 1, 1}, RealFile{"mma-frankie4.mid", 1, 6},
                                            RealFile{"mma-rec1.mid", 0, 1},
-                                           RealFile{"playmidi-bach-invention-01.mid", 1, 1}),
+                                           RealFile{"playmidi-bach-invention-01.mid", 1, 1},
+                                           RealFile{"rosegarden-mandolin-sonatina.mid", 1, 399}),
                          [](const ::testing::TestParamInfo<RealFile>& p) {
                              std::string name = fs::path(p.param.name).stem().string();
                              for (char& c : name)
