@@ -763,8 +763,8 @@ FirstPass PlayedFirstPass(const std::vector<long>& bounds, long pulse, int baseB
 }
 
 std::optional<std::vector<long>> ParagraphBounds(const std::vector<MidiMarker>& markers, const Voices& voices,
-                                                 const Timing& timing, const Span& span, long pulse,
-                                                 std::optional<int> paragraphBars, Report& report,
+                                                 const Timing& timing, const Span& span, const Grid& grid,
+                                                 long pulse, std::optional<int> paragraphBars, Report& report,
                                                  std::string& error) {
     // The first pass should last close to the music's own length and end at
     // a pace a player can tap: every paragraph after the third plays faster.
@@ -773,17 +773,14 @@ std::optional<std::vector<long>> ParagraphBounds(const std::vector<MidiMarker>& 
     constexpr int kPhraseBars = 4;
 
     const long bar = timing.bar;
-    long end = 0;
+    // The music's end on the grid: the file's last note's end (a note the
+    // sheet leaves out still ends there), or a note the grid lengthened.
+    // Not rounded to a tap: the main line's last tile takes up what is left
+    // of a tap. A song shorter than one tap lasts one.
+    long end = std::max(grid.Snap(span.end), pulse);
     for (const QNote& q : voices.melody.notes) end = std::max(end, q.end);
     for (const Part& p : voices.others)
         for (const QNote& q : p.notes) end = std::max(end, q.end);
-    long lastStart = 0;
-    for (const QNote& q : voices.melody.notes) lastStart = std::max(lastStart, q.start);
-    for (const Part& p : voices.others)
-        for (const QNote& q : p.notes) lastStart = std::max(lastStart, q.start);
-    // The nearest whole tap to the music's end, past its last start: the last
-    // notes are cut by less than half a tap rather than a silent tap added.
-    end = std::max((end + pulse / 2) / pulse * pulse, (lastStart / pulse + 1) * pulse);
     const double musicSeconds = double(end) * 60.0 / timing.baseBpm / kUnitsPerBeat;
     auto playable = [&](const std::vector<long>& starts) {
         std::vector<long> bounds = starts;
@@ -792,9 +789,9 @@ std::optional<std::vector<long>> ParagraphBounds(const std::vector<MidiMarker>& 
         return pass.seconds >= kMinPlayedShare * musicSeconds && pass.topTapsPerSecond <= kMaxTapsPerSecond;
     };
     // A paragraph starts on a bar line a whole number of taps after the
-    // previous one, so no tap is cut in two.
+    // previous one, so no tap is cut in two, and a whole tap before the end.
     auto nextStart = [&](long previous, long candidate) {
-        for (long at = (candidate + bar - 1) / bar * bar; at < end; at += bar)
+        for (long at = (candidate + bar - 1) / bar * bar; at + pulse <= end; at += bar)
             if (at > previous && (at - previous) % pulse == 0) return at;
         return end;
     };
@@ -892,7 +889,7 @@ std::optional<MidiImport> MidiImporter::Import(const MidiFile& file, const MidiI
     if (!options.melodyName && !options.melodyTrack) FillRestTaps(*voices, *pulse, report);
     CastSubLines(voices->others, report);
     std::optional<std::vector<long>> bounds =
-        ParagraphBounds(file.markers, *voices, *timing, *span, *pulse, options.paragraphBars, report, error);
+        ParagraphBounds(file.markers, *voices, *timing, *span, grid, *pulse, options.paragraphBars, report, error);
     if (!bounds) return std::nullopt;
     if (bounds->size() - 1 > Song::MAX_PARAGRAPHS) {
         error = fmt::format("the sheet would have {} paragraphs, more than the {} a song may have (--paragraph-bars "

@@ -200,12 +200,13 @@ struct FirstPass {
 FirstPass PlayedFirstPass(const std::vector<long>& bounds, long pulse, int baseBpm);
 
 // The paragraphs' bounds in units: paragraph i runs from bounds[i] to
-// bounds[i + 1]; the first is 0, the last the end of the music in whole taps.
+// bounds[i + 1]; the first is 0, the last the end of the music on the grid
+// (every other bound is a whole number of taps after the one before).
 // Left to itself it cuts at the file's markers or every few bars, as few
 // paragraphs as keep the first pass close to the music's own length.
 std::optional<std::vector<long>> ParagraphBounds(const std::vector<MidiMarker>& markers, const Voices& voices,
-                                                 const Timing& timing, const Span& span, long pulse,
-                                                 std::optional<int> paragraphBars, Report& report,
+                                                 const Timing& timing, const Span& span, const Grid& grid,
+                                                 long pulse, std::optional<int> paragraphBars, Report& report,
                                                  std::string& error);
 
 // --- writing ---

@@ -119,7 +119,9 @@ private:
 
 // The tune from `a` to `b` as tiles. Taps begin where a note starts on the
 // pulse or where the tune falls silent; a note held over later pulses makes
-// one long tile, and notes between the pulses sound inside their tap.
+// one long tile, and notes between the pulses sound inside their tap. The
+// song's end need not fall on a tap: less than a tap left at `b` joins the
+// tile before it, which no tap is too short for.
 std::string MainLine(const std::vector<QNote>& melody, long a, long b, long pulse, const Writer& w,
                      const Sounding& others, MainStats& stats) {
     Onsets on = Group(melody, a, b);
@@ -129,18 +131,20 @@ std::string MainLine(const std::vector<QNote>& melody, long a, long b, long puls
     std::vector<long> cuts;
     for (long t = a; t < b; t += pulse)
         if (t == a || on.count(t) || !held(t)) cuts.push_back(t);
+    if (cuts.size() > 1 && b - cuts.back() < pulse) cuts.pop_back();
     cuts.push_back(b);
     Writer::Line line;
     for (size_t c = 0; c + 1 < cuts.size(); ++c) {
         const long s = cuts[c], e = cuts[c + 1], L = e - s;
         auto from = on.lower_bound(s), to = on.lower_bound(e);
         if (from == to) {
-            // Silence: one rest tile per pulse.
-            for (long t = s; t < e; t += pulse) {
-                w.Add(line, a, t, w.Rest(pulse));
+            // Silence: one rest tile per pulse, the last one to the end.
+            for (long t = s, n = pulse; t < e; t += n) {
+                n = e - t < 2 * pulse ? e - t : pulse;
+                w.Add(line, a, t, w.Rest(n));
                 ++stats.rests;
                 ++stats.taps;
-                if (others.Any(t, t + pulse)) {
+                if (others.Any(t, t + n)) {
                     ++stats.sounding;
                     ++stats.restsSounding;
                 }

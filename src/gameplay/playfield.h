@@ -141,10 +141,15 @@ public:
     // bound: an unknown letter's length is the largest float, and a tile or
     // a marker built from it would sit at infinity or have no size at all.
     static constexpr float MAX_PERIODS_OF_A_LENGTH = 64;
-    static float PeriodsOfBeats(float beats, float baseBeats) {
+    static float PeriodsOfBeats(float beats, float baseBeats, float limit = MAX_PERIODS_OF_A_LENGTH) {
         float periods = beats / baseBeats;
         if (!(periods >= 0)) return 0;
-        return std::min(periods, MAX_PERIODS_OF_A_LENGTH);
+        return std::min(periods, limit);
+    }
+    // A paragraph of `scores` main-line scores: as long as it says, cut only
+    // where no tiles of that many could reach (an unknown letter's length).
+    static float PeriodsOfParagraph(float beats, float baseBeats, size_t scores) {
+        return PeriodsOfBeats(beats, baseBeats, MAX_PERIODS_OF_A_LENGTH * float(std::max<size_t>(1, scores)));
     }
 
     // --- virtual operations, in slot order ---

@@ -33,7 +33,7 @@ void Playfield::ScheduleGScoreWithSong(const GSong& song, float fromPeriod) {
     for (const GSongParagraph& paragraph : song.Paragraphs) {
         GenerateParabreak(&paragraph, start);
         // Markers follow the paragraph's stated length, tiles their scores'.
-        start += PeriodsOfBeats(paragraph.MLength, paragraph.BaseBeats);
+        start += PeriodsOfParagraph(paragraph.MLength, paragraph.BaseBeats, paragraph.Nodes.size());
         SongParagraphPeriods.push_back(start);
         for (size_t i = 0; i < paragraph.Nodes.size(); ++i) {
             const GSongScore& score = paragraph.Nodes[i];

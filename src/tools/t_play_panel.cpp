@@ -250,7 +250,7 @@ void TPlayPanel::Build(float fromPeriod) {
         float start = 0, lastStart = 0;
         for (const GSongParagraph& p : CurrentGSong->Paragraphs) {
             lastStart = start;
-            start += Playfield::PeriodsOfBeats(p.MLength, p.BaseBeats);
+            start += Playfield::PeriodsOfParagraph(p.MLength, p.BaseBeats, p.Nodes.size());
         }
         if (fromPeriod >= start) fromPeriod = lastStart;
     }
@@ -281,7 +281,10 @@ void TPlayPanel::Build(float fromPeriod) {
             schedule(paragraph.SubLines[k], stt, false);
             lines_ = std::max(lines_, stt + 1);
         }
-        p += Playfield::PeriodsOfBeats(paragraph.Length, paragraph.BaseBeats);
+        size_t mainScores = 0;
+        if (paragraph.MainLine)
+            for (const SongBar& bar : paragraph.MainLine->SongBars) mainScores += bar.BarScores.size();
+        p += Playfield::PeriodsOfParagraph(paragraph.Length, paragraph.BaseBeats, mainScores);
     }
 
     // The game-side song as the board schedules a pass: the nodes one after
@@ -293,7 +296,7 @@ void TPlayPanel::Build(float fromPeriod) {
             ScheduleGScoreNode(node, paragraph.BaseBeats, q, i + 1 == paragraph.Nodes.size());
             q += Playfield::PeriodsOfBeats(node.MainScore->Length, paragraph.BaseBeats);
         }
-        end += Playfield::PeriodsOfBeats(paragraph.MLength, paragraph.BaseBeats);
+        end += Playfield::PeriodsOfParagraph(paragraph.MLength, paragraph.BaseBeats, paragraph.Nodes.size());
     }
     GenerateSongbreak(end);
 

@@ -313,6 +313,38 @@ TEST_F(MidiImportTest, ATempoMapKeepsTheTimeAndTheMarkersMoveWithTheMusic) {
     EXPECT_EQ(range.sheet["musics"][0]["scores"][0], "C-5[J],#C-5[J];D-5[J],#D-5[J]");
 }
 
+// Seven quarter-note taps, then an ending that does not fill a tap: the
+// sheet ends on the grid step nearest the last note's end, never on a
+// padded tap, and what is left of a tap joins the tile before it.
+TEST_F(MidiImportTest, TheSheetEndsWhereTheMusicEndsOnTheGrid) {
+    struct Case {
+        const char* name;
+        std::vector<std::tuple<int64_t, int64_t, int, int>> ending;  // at, length, key, channel
+        double beats;
+        const char* lastBar;  // of the main line
+    };
+    const std::vector<Case> cases = {
+        {"a staccato last note", {{7 * Q, Q / 5, 72, 0}}, 7.25, "E-4[K],F-4[K],#F-4$$$$$$$$$$$$$C-5[KM]"},
+        {"a last note held past the tap", {{7 * Q, 3 * Q / 2, 72, 0}}, 8.5, "E-4[K],F-4[K],#F-4[K],C-5[KL]"},
+        {"the bass rings on", {{7 * Q, Q, 72, 0}, {6 * Q, 5 * Q / 2, 36, 1}}, 8.5, "E-4[K],F-4[K],#F-4[K],C-5[KL]"},
+        {"a file shorter than a tap", {}, 1, "C-4[K]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Track t;
+        t.Tempo(0, 120).Metre(4, 2);
+        const int beats = c.ending.empty() ? 1 : 7;
+        for (int beat = 0; beat < beats; ++beat) t.Note(int64_t(beat) * Q, c.ending.empty() ? Q / 4 : Q, 60 + beat);
+        for (auto [at, length, key, channel] : c.ending) t.Note(at, length, key, channel);
+        Imported got = Import(Smf(0, {t}));
+        ASSERT_TRUE(got.report.Loaded());
+        EXPECT_FLOAT_EQ(got.report.song->Length, float(c.beats));
+        const std::string main = got.sheet["musics"].back()["scores"][0];
+        EXPECT_EQ(main.substr(main.rfind(';') + 1), c.lastBar);
+        ExpectPlayableTiles(*got.report.game);
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -52,10 +52,10 @@ TEST_P(RealMidi, ImportsIntoASheetTheAutoplayerPlaysToTheEnd) {
     ASSERT_TRUE(sheet.Loaded());
     EXPECT_EQ(sheet.warnings, std::vector<std::string>{});
 
-    // The file's time through its tempo map, to within 1 % (or the one tap
-    // a sheet rounds its end to, for a short file).
-    const double tap = 60.0 / import->baseBpm * import->baseBeats;
-    EXPECT_NEAR(sheet.song->LengthInSecond(), import->fileSeconds, std::max(0.01 * import->fileSeconds, tap));
+    // The file's time through its tempo map, to within 1 %: the sheet ends
+    // on the grid step (a sixteenth note) nearest the last note's end.
+    const double step = 60.0 / import->baseBpm / 4;
+    EXPECT_NEAR(sheet.song->LengthInSecond(), import->fileSeconds, std::min(0.01 * import->fileSeconds, step));
     EXPECT_LT(import->restShareSounding, 0.15);
     EXPECT_GE(import->firstPassSeconds, 0.85 * import->sheetSeconds);
 
@@ -68,18 +68,23 @@ TEST_P(RealMidi, ImportsIntoASheetTheAutoplayerPlaysToTheEnd) {
     Playfield* board = Playfield::Instance();
     ASSERT_NE(board, nullptr);
     const int steps = int((import->firstPassSeconds + 30) * 120);
+    double started = -1;
     for (int n = 0; n < steps && board->PassedSong < 1; ++n) {
         run.Step();
         ASSERT_NE(board->CurrentState, GameState::Over) << "a miss at " << run.engine().time().time() << " s";
+        if (started < 0 && board->CurrentState == GameState::Playing) started = run.engine().time().time();
     }
     EXPECT_GE(board->PassedSong, 1) << "the first pass ends";
+    // After all of its taps, not at a marker placed short of them.
+    EXPECT_GE(run.engine().time().time() - started, import->firstPassSeconds);
     Playfield::SHEET_OVERRIDE.reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RealMidi,
                          ::testing::Values(RealFile{"mma-frankie.mid", 1, 1}, RealFile{"mma-frankie4.mid", 1, 6},
                                            RealFile{"mma-rec1.mid", 0, 1},
-                                           RealFile{"playmidi-bach-invention-01.mid", 1, 1}),
+                                           RealFile{"playmidi-bach-invention-01.mid", 1, 1},
+                                           RealFile{"rosegarden-mandolin-sonatina.mid", 1, 399}),
                          [](const ::testing::TestParamInfo<RealFile>& p) {
                              std::string name = fs::path(p.param.name).stem().string();
                              for (char& c : name)

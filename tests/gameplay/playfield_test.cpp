@@ -212,6 +212,14 @@ TEST_F(BoardTest, SchedulingAPassQueuesEntriesMarkersAndRest) {
     EXPECT_EQ(board->SongParagraphPeriods, std::vector<float>{35});
     EXPECT_EQ(board->SongEndPeriod, 35);
     EXPECT_EQ(board->SchedulingNodes.back().periodStick, 30);
+
+    // However many periods that is: eighty taps end the song after the
+    // eightieth, the bound of one tile's length notwithstanding.
+    std::string eighty;
+    for (int i = 0; i < 80; ++i) eighty += (i ? "," : "") + std::string(kNotes[i % 8]) + "[K]";
+    Open(Sheet({{1, eighty}}));
+    EXPECT_EQ(board->SongParagraphPeriods, std::vector<float>{81});
+    EXPECT_EQ(board->SongEndPeriod, 81);
 }
 
 TEST_F(BoardTest, RowsNeverShareAColumnAndDoublesAlternate) {

@@ -92,6 +92,8 @@ TEST_F(BoardTest, AnUnknownLengthLetterMakesAFiniteTile) {
         EXPECT_TRUE(std::isfinite(t->TileLength())) << t->gameObject()->Name();
         EXPECT_TRUE(std::isfinite(t->gameObject()->LocalPosition().y)) << t->gameObject()->Name();
     }
+    // The song's end too, no further than its three tiles could reach.
+    EXPECT_LE(board->SongEndPeriod, 1 + 3 * Playfield::MAX_PERIODS_OF_A_LENGTH);
     TapStart();
     run->StepSeconds(0.5);
     EXPECT_EQ(board->CurrentState, GameState::Playing);

@@ -101,6 +101,18 @@ TEST_F(TestBoard, AMainLineShorterThanASubLineShowsTheExtraBoxesButTheGameSideLi
     EXPECT_EQ(HeardNotes(), (std::vector<std::string>{"C-4", "E-4", "D-4", "F-4", "C-5", "B-4", "C-5"}));
 }
 
+TEST_F(TestBoard, AParagraphOfManyTapsEndsAfterItsLastOne) {
+    std::string eighty;
+    for (int i = 0; i < 80; ++i) eighty += (i ? "," : "") + std::string("C-4[K]");
+    OpenBoard(Sheet({{1, eighty, "R"}, {1, "C-6[K]", "T"}}));
+    // The second paragraph's box and mark after the eightieth tap, the song's mark after its own.
+    ASSERT_FALSE(board->SchedulingScoreLine[0].empty());
+    EXPECT_FLOAT_EQ(board->SchedulingScoreLine[0].back().period, 80);
+    std::vector<float> marks;
+    for (TSongNode* mark : board->SongBreakers) marks.push_back(mark->gameObject()->LocalPosition().y);
+    EXPECT_EQ(marks, (std::vector<float>{0, 80 * TPlayPanel::PERIOD_LENGTH, 81 * TPlayPanel::PERIOD_LENGTH}));
+}
+
 TEST_F(TestBoard, AParagraphWithOtherBaseBeatsChangesTheScrollSpeedWhenItsMarkCrosses) {
     // Two periods of one beat, then two of two beats.
     OpenBoard(Sheet({{1, "C-4[K],D-4[K]"}, {2, "E-4[J],F-4[J]", "S"}}));
