@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Builds the song library from songs/abc/*.abc.
 
-    python3 songs/build.py [--sheet-tool build/dev/keyfall-sheet] [NAME...]
+    python3 songs/build.py [--sheet-tool build/release/keyfall-sheet] [NAME...]
     python3 songs/build.py --check [--sheet-tool TOOL] [NAME | FILE.abc ...]
 
 For every source it writes assets/Sheets/<file>.json, either straight from
@@ -175,7 +175,7 @@ def check(names, tool: Path) -> int:
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--sheet-tool", default=str(ROOT / "build" / "dev" / "keyfall-sheet"))
+    ap.add_argument("--sheet-tool", default=str(ROOT / "build" / "release" / "keyfall-sheet"))
     ap.add_argument("--check", action="store_true", help="check the sources, write nothing")
     ap.add_argument("names", nargs="*")
     args = ap.parse_args()

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Renders sheets with `keyfall-sheet listen` and measures what came out.
 
-    python3 songs/listen_check.py --sheet-tool build/dev/keyfall-sheet [--png DIR] SHEET.json...
+    python3 songs/listen_check.py --sheet-tool build/release/keyfall-sheet [--png DIR] SHEET.json...
 
 For each sheet it renders the whole song and the main line alone, then
 reports, from the sound itself:
