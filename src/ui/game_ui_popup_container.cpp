@@ -4,6 +4,7 @@
 #include "ui/battle_over_panels.h"
 #include "ui/challenge_over_panel.h"
 #include "ui/over_panel.h"
+#include "ui/game_ui_lucky_spin.h"
 #include "ui/game_ui_music_item.h"
 #include "ui/game_ui_ol_room.h"
 #include "ui/play_dialogs.h"
@@ -32,6 +33,8 @@ void RegisterPopupTemplates() {
     Prefabs::Register("Popups/OLRoomPanel", &GameUIOLRoom::BuildTemplate);
     Prefabs::Register("Popups/ShopDiamondPanel", &GameUIShopDiamondFrame::BuildTemplate);
     Prefabs::Register(GameUIMusicItem::kTemplate, &GameUIMusicItem::BuildTemplate);
+    Prefabs::Register(GameUILuckySpin::kTemplate, &GameUILuckySpin::BuildTemplate);
+    Prefabs::Register(GameUILuckySpinEffectLayer::kWinLightTemplate, &GameUILuckySpinEffectLayer::BuildWinLight);
 }
 
 }  // namespace kf
