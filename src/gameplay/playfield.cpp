@@ -18,6 +18,7 @@
 #include "progress/gmath.h"
 #include "progress/lc_data_manager.h"
 #include "progress/user_data_manager.h"
+#include "services/inhouse_sdk.h"
 #include "song/music_rs_manager.h"
 #include "sound/score_sound.h"
 #include "sound/sound_manager.h"
@@ -58,11 +59,14 @@ const Camera& Playfield::BoardCamera() {
 void Playfield::Awake() {
     Engine& engine = Engine::Get();
     engine.input().SetMultiTouchEnabled(true);
+    // No video is offered during a run: the ad layer stops watching.
+    if (auto* ads = InhouseSDK::Instance()) ads->AdChecking = false;
     GInputManager::EnableInput();
     float s = IpadScaler::TargetScaleBaseOnHD();
     PERIOD_LENGTH = Constant::PERIOD_LENGTH * s;
     PERIOD_LENGTH_EXTRAS = Constant::PERIOD_LENGTH_EXTRAS * s;
     // The managers a run needs, in the order they depend on each other.
+    if (auto* m = InhouseSDK::Instance()) m->Init();
     if (auto* m = MusicRSManager::Instance()) m->Init();
     if (auto* m = SoundManager::Instance()) m->Init();
     if (auto* m = LCDataManager::Instance()) m->Init();

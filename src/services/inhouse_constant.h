@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace kf {
 
@@ -26,10 +27,15 @@ struct InhouseConstant {
     static bool VEXA_REWARD_AD();   // true
     static float ADMOB_REWARD_DELAY_AFTER_FAILED();  // 60 s
     static float VEXA_REWARD_DELAY_AFTER_FAILED();   // 120 s
-    // Account ids of the two ad networks.
+    // Account ids of the two ad networks. The defaults are the game's own
+    // units on our networks (admob_network.h, vexa_network.h say what
+    // each network accepts).
     static std::string ADMOB_VIDEO_AD_ID();
     static std::string VEXA_AD_ID();
     static std::string VEXA_AD_PLACEMENT_ID_REWARDED_AD();
+    // The first network's test devices: "SIMULATOR" and the ids of the
+    // setting ADMOB_TEST_DEVICE_IDS (comma separated; five by default).
+    static std::vector<std::string> ADMOB_TEST_DEVICE_IDS();
 
     static constexpr const char* AndroidAppID = "com.brivon.plinquo";
     // The store's product-page address (STORE_PAGE_URL) followed by AndroidAppID.

@@ -19,6 +19,7 @@
 #include "i18n/nlang.h"
 #include "progress/lc_data_manager.h"
 #include "progress/user_data_manager.h"
+#include "services/inhouse_sdk.h"
 #include "song/music_rs_manager.h"
 #include "sound/sound_manager.h"
 #include "tools/t_sheet_watcher.h"
@@ -98,6 +99,10 @@ void TPlaylistMenu::Awake() {
     Engine& engine = Engine::Get();
     engine.input().SetMultiTouchEnabled(false);
     // The managers a run from here needs, as the board makes them.
+    if (auto* m = InhouseSDK::Instance()) {
+        m->AdChecking = true;
+        m->Init();
+    }
     if (auto* m = MusicRSManager::Instance()) m->Init();
     if (auto* m = SoundManager::Instance()) m->Init();
     if (auto* m = LCDataManager::Instance()) m->Init();

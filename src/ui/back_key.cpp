@@ -7,6 +7,7 @@
 #include "flow/scenes.h"
 #include "flow/ui_native_popup.h"
 #include "gameplay/play_popups.h"
+#include "services/rewarded_video_overlay.h"
 #include "i18n/nlang.h"
 #include "ui/game_ui.h"
 
@@ -17,6 +18,8 @@ void GameUIBackKey::Update() {
 }
 
 void GameUIBackKey::Back() {
+    // A video covers the screen: the key is the video's, which ignores it.
+    if (RewardedVideoOverlay::IsShowing()) return;
     if (CancelNoticeDialog()) return;
     if (NFader::IsInstanceValid() && NFader::Instance()->IsFading()) return;
     if (GameUI* menu = GameUI::Instance()) {

@@ -13,6 +13,8 @@
 #include "gameplay/play_scenes.h"
 #include "gameplay/playfield.h"
 #include "progress/user_data_manager.h"
+#include "services/inhouse_sdk.h"
+#include "services/rewarded_video_overlay.h"
 #include "ui/game_ui.h"
 #include "ui/game_ui_intro.h"
 #include "ui/game_ui_music.h"
@@ -70,6 +72,13 @@ std::vector<GameTour::Entry>& GameTour::Extra() {
 void GameTour::AddStop(std::string name, Stop stop, std::string after) {
     Extra().push_back({std::move(name), std::move(stop), std::move(after)});
 }
+
+GameTour::Stop& GameTour::VideoOpener() {
+    static Stop opener;
+    return opener;
+}
+
+void GameTour::SetVideoOpener(Stop opener) { VideoOpener() = std::move(opener); }
 
 void GameTour::Shot(const std::string& name) {
     canvas_->Render(world());
@@ -188,6 +197,27 @@ std::vector<GameTour::Entry> GameTour::BuiltIn() {
         t.Tap("Tab2", t.Find("GameUIBottomTab"));
         t.Settle();
         t.Shot("hall");
+    });
+    add("rewarded_video", [](GameTour& t) {
+        // A rewarded video, mid-countdown and at its end card, then closed.
+        t.Tap("Tab0", t.Find("GameUIBottomTab"));
+        t.Settle();
+        InhouseSDK* ads = InhouseSDK::Instance();
+        if (!ads || !t.WaitFor([ads] { return ads->IsThereAnyVideoAd(); }, 10, "a video to be ready")) return;
+        if (VideoOpener())
+            VideoOpener()(t);
+        else
+            ads->ShowVideoAdFlow(nullptr);
+        if (!t.WaitFor([] { return RewardedVideoOverlay::IsShowing(); }, 3, "the video")) return;
+        t.runner().StepSeconds(5);
+        t.Shot("rewarded_video");
+        t.WaitFor([] { return !RewardedVideoOverlay::Current() || RewardedVideoOverlay::Current()->Completed(); }, 60,
+                  "the video's end");
+        t.runner().StepSeconds(0.6);
+        t.Shot("rewarded_video_end");
+        if (RewardedVideoOverlay* video = RewardedVideoOverlay::Current()) t.Tap(video->CloseButton->gameObject());
+        t.WaitFor([] { return !RewardedVideoOverlay::IsShowing(); }, 3, "the video to close");
+        t.Settle();
     });
     add("run_play", [](GameTour& t) {
         // A song from the music list, played until a miss after 40 tiles.

@@ -37,6 +37,10 @@ public:
     std::vector<std::string> Run();
     // Stops after the built-in ones (or after the stop named `after`).
     static void AddStop(std::string name, Stop stop, std::string after = "");
+    // How the "rewarded_video" stop opens a video: by tapping the button of
+    // a screen that offers one (the menu is on its home tab, a video is
+    // ready). Until a screen sets it, the stop asks the ad layer itself.
+    static void SetVideoOpener(Stop opener);
 
     // --- what a stop uses ---
     HeadlessRunner& runner() { return *run_; }
@@ -68,6 +72,7 @@ private:
         std::string after;
     };
     static std::vector<Entry>& Extra();
+    static Stop& VideoOpener();
     static std::vector<Entry> BuiltIn();
 
     Options options_;

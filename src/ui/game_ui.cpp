@@ -13,6 +13,7 @@
 #include "progress/lc_data_manager.h"
 #include "progress/user_data_manager.h"
 #include "services/firebase_manager.h"
+#include "services/inhouse_sdk.h"
 #include "song/music_rs_manager.h"
 #include "sound/sound_manager.h"
 #include "ui/back_key.h"
@@ -58,6 +59,10 @@ void GameUI::Awake() {
     engine.input().SetMultiTouchEnabled(false);
     // Each exists already after the loading scene; a menu loaded on its own
     // (tests, a battle started from the command line) makes them here.
+    if (auto* m = InhouseSDK::Instance()) {
+        m->AdChecking = true;
+        m->Init();
+    }
     if (auto* m = MusicRSManager::Instance()) m->Init();
     if (auto* m = SoundManager::Instance()) m->Init();
     if (auto* m = LCDataManager::Instance()) m->Init();

@@ -16,6 +16,8 @@
 #include "i18n/nlang.h"
 #include "progress/lc_data_manager.h"
 #include "progress/user_data_manager.h"
+#include "services/inhouse_sdk.h"
+#include "services/rewarded_video_overlay.h"
 #include "song/music_rs_manager.h"
 #include "sound/sound_manager.h"
 #include "ui/back_key.h"
@@ -96,10 +98,14 @@ void GameUIIntro::Awake() {
     s.AppendCallback([this] {
         Show(5);
         startedAt_ = Engine::Get().time().time();
+        if (auto* ads = InhouseSDK::Instance()) ads->AdChecking = true;
     });
     s.AppendInterval(1).AppendInterval(kStep);
-    // The ad layer comes with rewarded videos; 10% is its share.
-    s.AppendCallback([this] { Show(10); }).AppendInterval(kStep);
+    // The ad layer, its two networks starting behind it.
+    s.AppendCallback([this] {
+         Show(10);
+         if (auto* m = InhouseSDK::Instance()) m->Init();
+     }).AppendInterval(kStep);
     s.AppendCallback([this] {
          Show(20);
          if (auto* m = MusicRSManager::Instance()) m->Init();
@@ -137,6 +143,18 @@ void GameUIIntro::Awake() {
 
 void RegisterUIScenes(World& world) {
     RegisterPopupTemplates();
+    // The rewarded videos advertise four songs of the catalogue, the next
+    // four each time.
+    RewardedVideoOverlay::SetAdvertisedSongs([] {
+        static size_t next = 0;
+        std::vector<std::string> titles;
+        auto* data = LCDataManager::Instance();
+        if (!data || !data->SongTable()) return titles;
+        const auto& rows = data->SongTable()->RowList();
+        for (size_t i = 0; i < 4 && i < rows.size(); ++i) titles.push_back(rows[(next + i) % rows.size()]->SongName);
+        next += 4;
+        return titles;
+    });
     world.RegisterScene(kSceneIntro, &GameUIIntro::BuildScene);
     world.RegisterScene(kSceneMenu, &GameUI::BuildScene);
 }

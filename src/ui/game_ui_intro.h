@@ -1,7 +1,7 @@
 // The loading scene "GameUIIntro": the game's mark over the animated
 // background while the process-wide managers are made one by one behind a
-// percentage (the song sheets, the catalogue, the player record, the
-// sounds, the opponents, the languages), then a fade to the menu. However
+// percentage (the ad layer, the song sheets, the catalogue, the player
+// record, the sounds, the opponents, the languages), then a fade to the menu. However
 // fast the managers load, the scene stays 1.36 s before the fade.
 #pragma once
 

@@ -4,6 +4,7 @@
 #include "engine/icons.h"
 #include "gameplay/effects/effect_picture.h"
 #include "i18n/n_multi_language.h"
+#include "services/inhouse_sdk.h"
 
 namespace kf {
 
@@ -192,6 +193,10 @@ void MarkImage::Rebuild() {
 // --- the panels' common behaviour ---
 
 void result_look::MultiTouchOff() { Engine::Get().input().SetMultiTouchEnabled(false); }
+
+void result_look::AdCheckingOn() {
+    if (auto* ads = InhouseSDK::Instance()) ads->AdChecking = true;
+}
 
 void result_look::SetScreenInput(bool on) {
     if (Engine* engine = Engine::Current()) engine->events().SetEnabled(on);

@@ -100,13 +100,18 @@ private:
 // the one of its kind in the scene (T::Instance()).
 namespace result_look {
 void MultiTouchOff();
+// The board stopped the ad layer's watching; a panel starts it again.
+void AdCheckingOn();
 void SetScreenInput(bool on);
 }  // namespace result_look
 
 template <typename T>
 class ResultPanel : public SingletonMono<T> {
 public:
-    void Awake() override { result_look::MultiTouchOff(); }
+    void Awake() override {
+        result_look::MultiTouchOff();
+        result_look::AdCheckingOn();
+    }
     void OnDestroy() override { ReleaseInput(); }
 
     bool HoldsInput() const { return holdsInput_; }
