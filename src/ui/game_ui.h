@@ -63,7 +63,9 @@ public:
     GameObject* PanelOf(int index) const;
     void CheckPopupWhenTabClick(int index);
     void CheckPopupWhenTabHomeClick();
-    // The automatic lucky-spin offer; its rules come with the wheel.
+    // The automatic lucky-spin offer: with a network and a ready video,
+    // from the remote configuration's level, once its delay has passed
+    // since the wheel last opened.
     void ShowLuckSpinFlow();
     PopupController* ShowLuckySpinNow();
 

@@ -18,6 +18,7 @@
 #include "i18n/nlang.h"
 #include "progress/user_data_manager.h"
 #include "services/firebase_manager.h"
+#include "services/inhouse_sdk.h"
 #include "sound/sound_manager.h"
 #include "ui/menu_look.h"
 
@@ -472,11 +473,12 @@ GameObject* GameUILuckySpinEffectLayer::BuildWinLight(World& world, GameObject* 
     root->SetSizeDelta({440, 440});
     auto* light = root->AddComponent<LuckySpinWinLight>();
     // A soft glow: discs one inside the other, each faint.
-    const Color warm = Color::Rgba8(255, 224, 130);
-    for (auto [size, alpha] : {std::pair{460.f, 0.06f}, {340.f, 0.09f}, {240.f, 0.13f}, {160.f, 0.2f}})
+    const Color warm = Color::Rgba8(255, 196, 84);
+    for (auto [size, alpha] : {std::pair{460.f, 0.06f}, {340.f, 0.09f}, {240.f, 0.14f}, {160.f, 0.22f}})
         Disc(root, "Glow", {0, 0}, size, warm.WithAlpha(alpha));
+    Disc(root, "Core", {0, 0}, 96, Color::Rgba8(255, 244, 214, 120));
     light->Rays = Place(root, "Rays", {0, 0}, {0, 0});
-    AddRays(light->Rays, 14, 250, 64, Color::Rgba8(255, 206, 80, 150), 0);
+    AddRays(light->Rays, 14, 250, 64, Color::Rgba8(255, 188, 50, 170), 0);
     light->Beams = Place(root, "Beams", {0, 0}, {0, 0});
     AddRays(light->Beams, 7, 290, 22, Color::Rgba8(255, 255, 255, 120), 12);
     light->Burst = BurstEffect::Create(root, "Burst", 230, kGold);
@@ -698,8 +700,35 @@ void GameUILuckySpin::OnSpinByDiamondClick() {
 }
 
 void GameUILuckySpin::OnSpinByVideoClick() {
-    // Wired once the ad layer is in.
-    Notify("message_video_not_load");
+    if (_isRotating) {
+        log::Info("Rotating, return");
+        return;
+    }
+    InhouseSDK* ads = InhouseSDK::Instance();
+    if (!SDKUtils::HasNetwork() || !ads || !ads->IsThereAnyVideoAd()) {
+        Notify("message_video_not_load");
+        return;
+    }
+    if (ActionArea) ActionArea->SetActive(false);
+    Ref<GameUILuckySpin> ref(this);
+    const bool shown = ads->ShowVideoAdFlow([ref](VideoAdResult result) {
+        GameUILuckySpin* self = ref.Get();
+        if (result != VideoAdResult::Finished || !self) return;
+        // The result may come outside the frame's usual flow: the spin
+        // starts on the next update.
+        CallbackHelper::CallBlock(self, 0, [ref] {
+            GameUILuckySpin* wheel = ref.Get();
+            if (!wheel) return;
+            if (SoundManager* sound = SoundManager::Instance()) sound->PlaySoundName_SlotPush();
+            wheel->SpinToDrawnIndex();
+        });
+    });
+    // The flag lags the networks by up to a second: when no video could be
+    // shown after all, say so and give the buttons back.
+    if (!shown) {
+        if (ActionArea) ActionArea->SetActive(true);
+        Notify("message_video_not_load");
+    }
 }
 
 void GameUILuckySpin::OnCloseClick() { Exit(); }

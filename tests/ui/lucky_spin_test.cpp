@@ -3,9 +3,15 @@
 // how it opens, closes and fits the screen.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
+#include <optional>
 
 #include "engine/random.h"
+#include "services/admob_network.h"
+#include "services/inhouse_sdk.h"
+#include "services/rewarded_video_overlay.h"
+#include "services/vexa_network.h"
 #include "flow/popup_manager.h"
 #include "flow/ui_native_popup.h"
 #include "i18n/nlang.h"
@@ -54,6 +60,34 @@ struct LuckySpinFixture : test::MenuFixture {
         return notices.empty() ? "" : notices.back()->NotifierText->text;
     }
     std::string Text(const char* key) { return NLANG::Instance()->GetString(key); }
+    // Both ad networks start and load at once and play 3 s videos; with
+    // `fill` false they never have one.
+    void QuickVideos(bool fill = true) {
+        Settings& settings = run.engine().settings();
+        for (auto keys : {std::array{admob::kInitSecondsKey, admob::kLoadSecondsKey, admob::kVideoSecondsKey,
+                                     admob::kFillRateKey},
+                          std::array{vexa::kInitSecondsKey, vexa::kLoadSecondsKey, vexa::kVideoSecondsKey,
+                                     vexa::kFillRateKey}}) {
+            settings.Override(keys[0], "0.1");
+            settings.Override(keys[1], "0.3");
+            settings.Override(keys[2], "3");
+            settings.Override(keys[3], fill ? "1" : "0");
+        }
+    }
+    bool StepUntil(const std::function<bool()>& done, double seconds) {
+        for (double end = run.engine().time().unscaledTime() + seconds; !done();) {
+            if (run.engine().time().unscaledTime() >= end) return false;
+            run.Step();
+        }
+        return true;
+    }
+    bool VideoReady() {
+        return StepUntil([] { return InhouseSDK::Instance()->IsThereAnyVideoAd(); }, 5);
+    }
+    GameUILuckySpin* OpenPopup() {
+        PopupController* top = Menu().ThePopupContainer->TopPopup();
+        return top ? top->gameObject()->GetComponent<GameUILuckySpin>() : nullptr;
+    }
     size_t Sounds(std::string_view clip) {
         size_t n = 0;
         for (const AudioEvent& e : run.audio().OneShots())
@@ -362,4 +396,141 @@ TEST_F(LuckySpinFixture, TheWheelFitsPhonesTabletsAndTallPhones) {
         wheel.Exit();
         run.StepSeconds(0.6);
     }
+}
+
+TEST_F(LuckySpinFixture, AWatchedVideoPaysForASpinThatStartsOnTheNextUpdateASkippedOneForNothing) {
+    QuickVideos();
+    User().Diamond = 2;
+    GameUILuckySpin& wheel = OpenWheel();
+    ASSERT_TRUE(VideoReady());
+    size_t mark = Mark();
+    const size_t pushes = Sounds("sfx_slot_push");
+    run.Tap(wheel.SpinByVideoButton->gameObject());
+    ASSERT_TRUE(RewardedVideoOverlay::IsShowing());
+    EXPECT_FALSE(wheel.ActionArea->ActiveSelf());
+    EXPECT_FALSE(wheel.IsRotating());
+    ASSERT_TRUE(StepUntil([] { return RewardedVideoOverlay::Current()->Completed(); }, 4));
+    run.Tap(RewardedVideoOverlay::Current()->CloseButton->gameObject());
+    ASSERT_TRUE(StepUntil([&] { return wheel.IsRotating(); }, 1));
+    EXPECT_TRUE(Since(mark, "award with index: "));
+    EXPECT_EQ(Sounds("sfx_slot_push"), pushes + 1);
+    EXPECT_TRUE(Recorded("play_lucky_spin"));
+    EXPECT_EQ(User().Diamond, 2) << "no diamond for a video's spin";
+    StepsOfSpin(wheel);
+    WaitForAward(wheel);
+    EXPECT_TRUE(Since(mark, "Hndle award: "));
+    EXPECT_TRUE(wheel.ActionArea->ActiveSelf());
+
+    // Closed before its end: no spin, and the buttons stay away until the
+    // wheel is opened again.
+    ASSERT_TRUE(VideoReady());
+    mark = Mark();
+    run.Tap(wheel.SpinByVideoButton->gameObject());
+    ASSERT_TRUE(RewardedVideoOverlay::IsShowing());
+    run.StepSeconds(0.5);
+    run.Tap(RewardedVideoOverlay::Current()->CloseButton->gameObject());
+    ASSERT_TRUE(StepUntil([] { return !RewardedVideoOverlay::IsShowing(); }, 1));
+    run.StepSeconds(1);
+    EXPECT_FALSE(wheel.IsRotating());
+    EXPECT_FALSE(Since(mark, "Go to index"));
+    EXPECT_FALSE(wheel.ActionArea->ActiveSelf());
+    EXPECT_TRUE(wheel.CloseButton->ActiveSelf());
+    wheel.Exit();
+    run.StepSeconds(0.6);
+    EXPECT_TRUE(OpenWheel().ActionArea->ActiveSelf());
+}
+
+TEST_F(LuckySpinFixture, WithoutNetworkOrAReadyVideoTheVideoButtonSaysNoVideo) {
+    QuickVideos(false);
+    // Failed loads are tried again soon, so the networks can fill later on.
+    run.engine().settings().Override("ADMOB_REWARD_DELAY_AFTER_FAILED", "0.2");
+    run.engine().settings().Override("VEXA_REWARD_DELAY_AFTER_FAILED", "0.2");
+    GameUILuckySpin& wheel = OpenWheel();
+    run.StepSeconds(1.5);
+    ASSERT_FALSE(InhouseSDK::Instance()->IsThereAnyVideoAd());
+    run.Tap(wheel.SpinByVideoButton->gameObject());
+    EXPECT_EQ(LastNotice(), Text("message_video_not_load"));
+    EXPECT_TRUE(wheel.ActionArea->ActiveSelf());
+    EXPECT_FALSE(RewardedVideoOverlay::IsShowing());
+
+    QuickVideos(true);
+    ASSERT_TRUE(VideoReady());
+    run.engine().platform().SetInternetReachability(NetworkReachability::NotReachable);
+    UINativePopup::Instance()->Container->DestroyAllNotifies();
+    run.Step();
+    run.Tap(wheel.SpinByVideoButton->gameObject());
+    EXPECT_EQ(LastNotice(), Text("message_video_not_load"));
+    EXPECT_FALSE(RewardedVideoOverlay::IsShowing());
+    EXPECT_FALSE(wheel.IsRotating());
+}
+
+TEST_F(LuckySpinFixture, HomeOffersTheWheelByItselfFromLevelTwoOncePerHourWithNetworkAndAVideo) {
+    QuickVideos();
+    User().Level = 1;
+    OpenMenu();
+    EXPECT_TRUE(run.log().Contains("LUCKY_SPIN: Not show, no network, no video")) << "no video yet at the start";
+    ASSERT_TRUE(VideoReady());
+    PopupManager& popups = *PopupManager::Instance();
+    InhouseSDK& ads = *InhouseSDK::Instance();
+    using std::chrono::minutes;
+
+    struct Case {
+        const char* what;
+        int level;
+        bool network;
+        std::optional<minutes> shownAgo;  // none: never shown
+        const char* line;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"level 1", 1, true, std::nullopt, "LUCKY_SPIN: Not show, not enough level", false},
+        {"no network", 2, false, std::nullopt, "LUCKY_SPIN: Not show, no network, no video", false},
+        {"never shown", 2, true, std::nullopt, "LUCKY_SPIN: Show now", true},
+        {"again at once", 2, true, minutes(0), "LUCKY_SPIN: Not show, not enough delay", false},
+        {"59 minutes on", 3, true, minutes(59), "LUCKY_SPIN: Not show, not enough delay", false},
+        {"an hour on", 3, true, minutes(60), "LUCKY_SPIN: Show now", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        User().Level = c.level;
+        run.engine().platform().SetInternetReachability(c.network ? NetworkReachability::ReachableViaLocalAreaNetwork
+                                                                  : NetworkReachability::NotReachable);
+        if (c.shownAgo) popups.SetLUCKY_SPIN_LastTime(PopupManager::Now() - *c.shownAgo);
+        TapTab(1);
+        size_t mark = Mark();
+        TapTab(0);
+        EXPECT_TRUE(Since(mark, c.line));
+        GameUILuckySpin* wheel = OpenPopup();
+        EXPECT_EQ(wheel != nullptr, c.opens);
+        if (!wheel) continue;
+        EXPECT_GT(popups.LUCKY_SPIN_LastTime(), PopupManager::Now() - std::chrono::seconds(5));
+        wheel->Exit();
+        run.StepSeconds(0.6);
+    }
+
+    // The home button opens it whatever the timing, and the hour starts
+    // again from there.
+    popups.SetLUCKY_SPIN_LastTime(PopupManager::Now() - minutes(90));
+    GameUILuckySpin& opened = OpenWheel();
+    opened.Exit();
+    run.StepSeconds(0.6);
+    TapTab(1);
+    size_t mark = Mark();
+    TapTab(0);
+    EXPECT_TRUE(Since(mark, "LUCKY_SPIN: Not show, not enough delay"));
+    EXPECT_EQ(OpenPopup(), nullptr);
+
+    // The remote configuration sets both numbers.
+    ads.CurrentPlistFile.lucky_spin_popup_min_level_to_show = 4;
+    TapTab(1);
+    mark = Mark();
+    TapTab(0);
+    EXPECT_TRUE(Since(mark, "LUCKY_SPIN: Not show, not enough level"));
+    ads.CurrentPlistFile.lucky_spin_popup_min_level_to_show = 3;
+    ads.CurrentPlistFile.lucky_spin_popup_delay_in_minutes = 0;
+    TapTab(1);
+    mark = Mark();
+    TapTab(0);
+    EXPECT_TRUE(Since(mark, "LUCKY_SPIN: Show now"));
+    EXPECT_NE(OpenPopup(), nullptr);
 }
