@@ -76,24 +76,25 @@ Image* GradientDisc(GameObject* parent, const char* name, Vec2 at, float diamete
 }
 
 // A wedge of the wheel: `turn` of a full circle of `radius`, centred on the
-// direction `angle` degrees clockwise from the top.
+// direction `angle` degrees clockwise from the top. The disc is cut where
+// the wedge starts rather than turned: a turned picture is redrawn every
+// frame, a cut one is drawn once and copied.
 Image* Wedge(GameObject* parent, const char* name, float angle, float radius, float turn, Color colour) {
     Image* image = Disc(parent, name, {0, 0}, 2 * radius, colour);
     image->type = Image::Type::Filled;
     image->fillMethod = Image::Fill::Radial360;
     image->fillAmount = turn;
-    // The fill sweeps clockwise from twelve o'clock; turning the disc
-    // counter-clockwise by r degrees starts it at -r.
-    image->gameObject()->SetLocalRotationZ(turn * 180.f - angle);
+    image->fillOrigin = angle / 360.f - turn / 2;
     return image;
 }
 
-// A wedge laid over its parent wedge (which turns it), of another radius.
-Image* InnerWedge(Image* parent, const char* name, float radius, Color colour) {
-    Image* image = Disc(parent->gameObject(), name, {0, 0}, 2 * radius, colour);
+// The same wedge as `over`, of another radius, on top of it.
+Image* WedgeOver(Image* over, const char* name, float radius, Color colour) {
+    Image* image = Disc(over->gameObject(), name, {0, 0}, 2 * radius, colour);
     image->type = Image::Type::Filled;
     image->fillMethod = Image::Fill::Radial360;
-    image->fillAmount = parent->fillAmount;
+    image->fillAmount = over->fillAmount;
+    image->fillOrigin = over->fillOrigin;
     return image;
 }
 
@@ -246,8 +247,8 @@ public:
     }
 };
 
-// The win's light: golden rays turning two ways over a soft glow, and a
-// ring of sparks as it opens.
+// The win's light: golden rays and twinkling pale beams over a soft glow,
+// and a ring of sparks as it opens.
 class LuckySpinWinLight : public Component {
 public:
     GameObject* Rays = nullptr;
@@ -256,27 +257,33 @@ public:
 
     static constexpr float kOpenTime = 0.35f;
 
+    static constexpr float kTwinkleTime = 0.16f;
+
     void Start() override {
         GameObject* o = gameObject();
         o->SetLocalScale(0.2f);
         Timeline().Append(tween::Scale(o, 1.f, kOpenTime).SetEase(Ease::OutBack));
-        Timeline().Append(tween::RotateZBy(Rays, -360, 9).SetEase(Ease::Linear)).SetLoops(-1);
-        Timeline().Append(tween::RotateZBy(Beams, 360, 14).SetEase(Ease::Linear)).SetLoops(-1);
+        // The pale beams come and go between the golden rays: a twinkle
+        // that costs no redrawing.
+        Timeline(1)
+            .AppendInterval(kTwinkleTime)
+            .AppendCallback([this] { Beams->SetActive(!Beams->ActiveSelf()); })
+            .SetLoops(-1);
         if (Burst) Burst->gameObject()->SetActive(true);
     }
 };
 
-void AddRays(GameObject* rays, int count, float length, float width, Color centre, float offsetDegrees) {
-    for (int i = 0; i < count; ++i) {
-        GameObject* ray = rays->CreateChild("Ray");
-        ray->SetPivot({0.5f, 0});
-        ray->SetSizeDelta({width, length});
-        ray->SetLocalRotationZ(offsetDegrees + 360.f * float(i) / float(count));
-        // Clear at the far end, the colour at the centre.
-        Image* image = AddImage(ray, Image::Shape::Rect, centre.WithAlpha(0));
-        image->gradient = true;
-        image->gradientBottom = centre;
-    }
+// Rays round a centre: thin slices of a disc, each `width` of a turn,
+// three lengths laid one over the other so a ray fades as it goes out.
+void AddRays(GameObject* rays, int count, float length, float width, Color colour, float offsetTurns) {
+    for (int i = 0; i < count; ++i)
+        for (float reach : {1.f, 0.72f, 0.46f}) {
+            Image* ray = Disc(rays, "Ray", {0, 0}, 2 * length * reach, colour);
+            ray->type = Image::Type::Filled;
+            ray->fillMethod = Image::Fill::Radial360;
+            ray->fillAmount = width;
+            ray->fillOrigin = offsetTurns + float(i) / float(count) - width / 2;
+        }
 }
 
 }  // namespace
@@ -326,7 +333,7 @@ GameUILuckySpinSlot* GameUILuckySpinSlot::Create(GameObject* parent, int index, 
     slot->LightImage = Wedge(o, "LightImage", angle, radius - 5, inner, kLightRim);
     slot->LightImage->gradient = true;
     slot->LightImage->gradientBottom = kLightHub;
-    InnerWedge(slot->LightImage, "Flare", radius + 14, kHighlight.WithAlpha(0.3f));
+    WedgeOver(slot->LightImage, "Flare", radius + 14, kHighlight.WithAlpha(0.3f));
     slot->LightImage->gameObject()->SetActive(false);
 
     GameObject* box = slot->Container = Place(o, kContainerName, OnCircle(angle, contentRadius), {116, 120});
@@ -416,9 +423,14 @@ void GameUILuckySpinSlot::Unglow() {
     if (!was) return;
     // The light lingers a moment on the slot it leaves, so the run reads as
     // one moving light rather than a blink.
+    // In a few steps rather than smoothly: each step is a picture drawn
+    // once, where a smooth fade would redraw the wedge every frame.
     Engine::Get().tweens().Kill(this);
-    Trail->SetAlpha(0.42f);
-    Timeline().Append(tween::Fade(Trail, 0, kTrailTime).SetEase(Ease::OutQuad));
+    constexpr float kSteps[] = {0.42f, 0.26f, 0.12f, 0.f};
+    Trail->SetAlpha(kSteps[0]);
+    Sequence& fade = Timeline();
+    for (size_t i = 1; i < std::size(kSteps); ++i)
+        fade.AppendInterval(kTrailTime / 3).AppendCallback([this, a = kSteps[i]] { Trail->SetAlpha(a); });
 }
 
 bool GameUILuckySpinSlot::IsGlowing() const { return LightImage && LightImage->gameObject()->ActiveSelf(); }
@@ -478,9 +490,9 @@ GameObject* GameUILuckySpinEffectLayer::BuildWinLight(World& world, GameObject* 
         Disc(root, "Glow", {0, 0}, size, warm.WithAlpha(alpha));
     Disc(root, "Core", {0, 0}, 96, Color::Rgba8(255, 244, 214, 120));
     light->Rays = Place(root, "Rays", {0, 0}, {0, 0});
-    AddRays(light->Rays, 14, 250, 64, Color::Rgba8(255, 188, 50, 170), 0);
+    AddRays(light->Rays, 14, 236, 1.f / 50, Color::Rgba8(255, 188, 50, 44), 0);
     light->Beams = Place(root, "Beams", {0, 0}, {0, 0});
-    AddRays(light->Beams, 7, 290, 22, Color::Rgba8(255, 255, 255, 120), 12);
+    AddRays(light->Beams, 7, 270, 1.f / 110, Color::Rgba8(255, 255, 255, 40), 1.f / 28);
     light->Burst = BurstEffect::Create(root, "Burst", 230, kGold);
     return root;
 }
@@ -525,12 +537,9 @@ GameObject* GameUILuckySpin::BuildTemplate(World& world, GameObject* parent) {
             ->gameObject();
 
     GameObject* wheel = Place(frame, "Wheel", {0, kWheelY}, {kWheel, kWheel});
-    // Behind the wheel: a violet aura and faint rays turning slowly.
+    // Behind the wheel, a violet aura.
     for (auto [size, alpha] : {std::pair{800.f, 0.05f}, {720.f, 0.07f}, {650.f, 0.1f}})
         Disc(wheel, "Aura", {0, 0}, size, kAccentBottom.WithAlpha(alpha));
-    GameObject* rays = Place(wheel, "Rays", {0, 0}, {0, 0});
-    AddRays(rays, 12, 400, 110, Color::Rgba8(255, 214, 120, 34), 0);
-    Engine::Get().tweens().Play(tween::RotateZBy(rays, -360, 40).SetEase(Ease::Linear)).SetLoops(-1).SetLink(rays);
     Disc(wheel, "Shadow", {0, -12}, kWheel + 16, Color::Black().WithAlpha(0.45f));
     GradientDisc(wheel, "Rim", {0, 0}, kWheel, kRimTop, kRimBottom);
     Disc(wheel, "RimGroove", {0, 0}, kWheel - 36, Color::Rgba8(120, 58, 20));
