@@ -89,6 +89,7 @@ void MeasureFrames(benchmark::State& state, HeadlessRunner& run, const char* nam
     state.counters["images"] = stats.images;
     state.counters["labels"] = stats.labels;
     state.counters["text_renders"] = stats.textRenders;
+    state.counters["shape_cache_mb"] = double(canvas.Renderer().ShapeCacheBytes()) / 1e6;
 }
 
 // The board during play: tiles, a held long tile and its fill, the score,

@@ -35,8 +35,7 @@ constexpr float kPi = 3.14159265f;
 constexpr Vec2 kFrame{600, 900};
 constexpr float kWheelY = 40;
 constexpr float kWheel = 580;           // the gold rim's diameter
-constexpr float kFace = 524;            // the dark face inside the rim
-constexpr float kWedge = 254;           // a slot's wedge reaches this far
+constexpr float kWedge = 258;           // the slots' wedges fill the rim's inside
 constexpr float kContentRadius = 174;   // where a slot's icon and label sit
 constexpr float kOuterLedRadius = 276;  // on the rim
 constexpr int kOuterLeds = 24;
@@ -50,7 +49,6 @@ constexpr float kSpokeTurn = 0.0042f;
 constexpr Color kRimTop = Color::Rgba8(255, 222, 122);
 constexpr Color kRimBottom = Color::Rgba8(214, 118, 30);
 constexpr Color kFaceTop = Color::Rgba8(40, 26, 82);
-constexpr Color kFaceBottom = Color::Rgba8(20, 13, 44);
 constexpr Color kHighlight = Color::Rgba8(255, 206, 70);
 // A lit wedge: bright at the rim, warmer towards the hub.
 constexpr Color kLightRim = Color::Rgba8(255, 228, 128);
@@ -85,16 +83,6 @@ Image* Wedge(GameObject* parent, const char* name, float angle, float radius, fl
     image->fillMethod = Image::Fill::Radial360;
     image->fillAmount = turn;
     image->fillOrigin = angle / 360.f - turn / 2;
-    return image;
-}
-
-// The same wedge as `over`, of another radius, on top of it.
-Image* WedgeOver(Image* over, const char* name, float radius, Color colour) {
-    Image* image = Disc(over->gameObject(), name, {0, 0}, 2 * radius, colour);
-    image->type = Image::Type::Filled;
-    image->fillMethod = Image::Fill::Radial360;
-    image->fillAmount = over->fillAmount;
-    image->fillOrigin = over->fillOrigin;
     return image;
 }
 
@@ -328,12 +316,10 @@ GameUILuckySpinSlot* GameUILuckySpinSlot::Create(GameObject* parent, int index, 
     slot->Face = Wedge(o, "Face", angle, radius - 5, inner, kFaceTop);
     slot->Face->gradient = true;
     slot->Trail = Wedge(o, "Trail", angle, radius - 5, inner, kHighlight.WithAlpha(0));
-    // The highlight: the wedge lit warm, a flare past the rim and a pale
-    // sheen.
+    // The highlight: the wedge lit warm, brightest towards the top.
     slot->LightImage = Wedge(o, "LightImage", angle, radius - 5, inner, kLightRim);
     slot->LightImage->gradient = true;
     slot->LightImage->gradientBottom = kLightHub;
-    WedgeOver(slot->LightImage, "Flare", radius + 14, kHighlight.WithAlpha(0.3f));
     slot->LightImage->gameObject()->SetActive(false);
 
     GameObject* box = slot->Container = Place(o, kContainerName, OnCircle(angle, contentRadius), {116, 120});
@@ -423,14 +409,11 @@ void GameUILuckySpinSlot::Unglow() {
     if (!was) return;
     // The light lingers a moment on the slot it leaves, so the run reads as
     // one moving light rather than a blink.
-    // In a few steps rather than smoothly: each step is a picture drawn
-    // once, where a smooth fade would redraw the wedge every frame.
+    // At one strength, then gone: each strength is a picture of its own,
+    // where a smooth fade would redraw the wedge every frame.
     Engine::Get().tweens().Kill(this);
-    constexpr float kSteps[] = {0.42f, 0.26f, 0.12f, 0.f};
-    Trail->SetAlpha(kSteps[0]);
-    Sequence& fade = Timeline();
-    for (size_t i = 1; i < std::size(kSteps); ++i)
-        fade.AppendInterval(kTrailTime / 3).AppendCallback([this, a = kSteps[i]] { Trail->SetAlpha(a); });
+    Trail->SetAlpha(0.34f);
+    Timeline().AppendInterval(kTrailTime).AppendCallback([this] { Trail->SetAlpha(0); });
 }
 
 bool GameUILuckySpinSlot::IsGlowing() const { return LightImage && LightImage->gameObject()->ActiveSelf(); }
@@ -486,7 +469,7 @@ GameObject* GameUILuckySpinEffectLayer::BuildWinLight(World& world, GameObject* 
     auto* light = root->AddComponent<LuckySpinWinLight>();
     // A soft glow: discs one inside the other, each faint.
     const Color warm = Color::Rgba8(255, 196, 84);
-    for (auto [size, alpha] : {std::pair{460.f, 0.06f}, {340.f, 0.09f}, {240.f, 0.14f}, {160.f, 0.22f}})
+    for (auto [size, alpha] : {std::pair{360.f, 0.1f}, {230.f, 0.16f}, {150.f, 0.24f}})
         Disc(root, "Glow", {0, 0}, size, warm.WithAlpha(alpha));
     Disc(root, "Core", {0, 0}, 96, Color::Rgba8(255, 244, 214, 120));
     light->Rays = Place(root, "Rays", {0, 0}, {0, 0});
@@ -537,13 +520,7 @@ GameObject* GameUILuckySpin::BuildTemplate(World& world, GameObject* parent) {
             ->gameObject();
 
     GameObject* wheel = Place(frame, "Wheel", {0, kWheelY}, {kWheel, kWheel});
-    // Behind the wheel, a violet aura.
-    for (auto [size, alpha] : {std::pair{800.f, 0.05f}, {720.f, 0.07f}, {650.f, 0.1f}})
-        Disc(wheel, "Aura", {0, 0}, size, kAccentBottom.WithAlpha(alpha));
-    Disc(wheel, "Shadow", {0, -12}, kWheel + 16, Color::Black().WithAlpha(0.45f));
     GradientDisc(wheel, "Rim", {0, 0}, kWheel, kRimTop, kRimBottom);
-    Disc(wheel, "RimGroove", {0, 0}, kWheel - 36, Color::Rgba8(120, 58, 20));
-    GradientDisc(wheel, "Face", {0, 0}, kFace, kFaceTop, kFaceBottom);
 
     // The outer ring, clockwise from the top.
     spin->OutlineLedContainer = Place(wheel, "OutlineLedContainer", {0, 0}, {kWheel, kWheel});
@@ -566,9 +543,10 @@ GameObject* GameUILuckySpin::BuildTemplate(World& world, GameObject* parent) {
     Disc(wheel, "HubShine", {-14, 18}, 60, Color::White().WithAlpha(0.12f));
     popup_look::Icon(Place(wheel, "HubStar", {0, 0}, {2 * kHub, 2 * kHub}), "star", 54, Color::White());
 
-    // The win's layer over the whole wheel, dimming it while the award flies.
-    GameObject* effects = Place(wheel, "EffectLayer", {0, 0}, {kWheel, kWheel});
-    AddImage(effects, Image::Shape::Circle, Color::Black().WithAlpha(0.5f));
+    // The win's layer over the whole wheel, dimming the screen while the
+    // award flies (a plain rectangle: it is filled, never kept as a picture).
+    GameObject* effects = Place(wheel, "EffectLayer", {0, 0}, {4 * kWheel, 4 * kWheel});
+    AddImage(effects, Image::Shape::Rect, Color::Black().WithAlpha(0.45f));
     spin->EffectLayer = effects->AddComponent<GameUILuckySpinEffectLayer>();
     spin->EffectLayer->EffectCenter = Place(effects, GameUILuckySpinEffectLayer::kEffectCenterName, {0, 0}, {0, 0});
 

@@ -100,7 +100,7 @@ public:
     // "Secret\nAlbum", else "x" and the amount.
     static std::string ValueOfAward(LuckySpinAwardType type, int value);
 
-    static constexpr float kTrailTime = 0.3f;
+    static constexpr float kTrailTime = 0.18f;
 
 private:
     // The label's colour on an unlit slot: gold on the special ones.
