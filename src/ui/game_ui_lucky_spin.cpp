@@ -43,7 +43,8 @@ constexpr float kHubPlate = 116;
 constexpr float kInnerLedRadius = 100;
 constexpr int kInnerLeds = 16;
 constexpr float kHub = 78;
-// The dark spokes between wedges, as a share of a turn on each side.
+// The background's edge showing between two wedges' faces, as a share of a
+// turn on each side.
 constexpr float kSpokeTurn = 0.0042f;
 
 constexpr Color kRimTop = Color::Rgba8(255, 222, 122);
@@ -116,7 +117,10 @@ std::vector<GameObject*> ByNumberName(GameObject* container) {
         const std::string& name = child->Name();
         int value = 0;
         auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), value);
-        if (error != std::errc() || end != name.data() + name.size()) continue;
+        if (error != std::errc() || end != name.data() + name.size()) {
+            log::Warning("Something wrong, data invalid");
+            continue;
+        }
         numbered.emplace_back(value, child);
     }
     std::stable_sort(numbered.begin(), numbered.end(), [](auto& a, auto& b) { return a.first < b.first; });
@@ -244,7 +248,6 @@ public:
     BurstEffect* Burst = nullptr;
 
     static constexpr float kOpenTime = 0.35f;
-
     static constexpr float kTwinkleTime = 0.16f;
 
     void Start() override {
