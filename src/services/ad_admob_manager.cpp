@@ -6,10 +6,9 @@
 
 namespace kf {
 
-void AdAdmobManager::Awake() { network_ = std::make_unique<admob::MobileAds>(Engine::Get()); }
-
 void AdAdmobManager::Start() {
     if (!InhouseConstant::ADMOB_REWARD_AD()) return;
+    network_ = std::make_unique<admob::MobileAds>(Engine::Get());
     network_->SetiOSAppPauseOnBackground(true);
     admob::RequestConfiguration configuration;
     configuration.TestDeviceIds = InhouseConstant::ADMOB_TEST_DEVICE_IDS();

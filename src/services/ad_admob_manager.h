@@ -38,9 +38,9 @@ public:
     // Replaces the rewarded ad by a new one and loads it.
     void RequestRewardAd();
 
+    // Null until the adapter starts, and when the network is switched off.
     admob::MobileAds* Network() const { return network_.get(); }
 
-    void Awake() override;
     void Start() override;
     void OnDestroy() override;
 

@@ -10,10 +10,9 @@ namespace {
 std::string Placement() { return InhouseConstant::VEXA_AD_PLACEMENT_ID_REWARDED_AD(); }
 }  // namespace
 
-void AdVexaManager::Awake() { network_ = std::make_unique<vexa::VexaAds>(Engine::Get()); }
-
 void AdVexaManager::Start() {
     if (!InhouseConstant::VEXA_REWARD_AD()) return;
+    network_ = std::make_unique<vexa::VexaAds>(Engine::Get());
     vexa_ad_initialized = false;
     network_->Initialize(InhouseConstant::VEXA_AD_ID(), false, this);
 }

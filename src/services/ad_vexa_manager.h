@@ -32,9 +32,9 @@ public:
     void ShowRewardAd(VideoAdCallback callback);
     void LoadRewardedAd();
 
+    // Null until the adapter starts, and when the network is switched off.
     vexa::VexaAds* Network() const { return network_.get(); }
 
-    void Awake() override;
     void Start() override;
     void OnDestroy() override;
 

@@ -101,6 +101,8 @@ public:
     std::function<void(const Reward&)> OnUserEarnedReward;
 
     const std::string& AdUnitId() const { return adUnitId_; }
+    // The request of the last load.
+    const AdRequest& Request() const { return request_; }
     // Any thread.
     bool IsLoaded() const { return state_.load() == State::Loaded; }
     // Main thread. A load while one runs, or of a shown or destroyed ad, is

@@ -233,8 +233,10 @@ void RewardedVideoOverlay::Start() {
 
 void RewardedVideoOverlay::Update() {
     if (closed_) return;
-    // The frame that built the overlay counts nothing.
-    if (started_) elapsed_ += Engine::Get().time().unscaledDeltaTime();
+    // The frame that built the overlay counts nothing, nor one that ends a
+    // stay in the background.
+    if (started_ && !paused_ && !skipNextFrame_) elapsed_ += Engine::Get().time().unscaledDeltaTime();
+    skipNextFrame_ = false;
     if (!completed_ && elapsed_ >= spec_.seconds) Complete();
     if (CountdownText) CountdownText->text = std::to_string(int(std::ceil(Remaining())));
     if (CountdownRing) CountdownRing->fillAmount = spec_.seconds > 0 ? Remaining() / spec_.seconds : 0;
@@ -261,6 +263,11 @@ void RewardedVideoOverlay::Close() {
     bool completed = completed_;
     gameObject()->world().Destroy(gameObject());
     if (events.closed) events.closed(completed);
+}
+
+void RewardedVideoOverlay::OnApplicationPause(bool paused) {
+    paused_ = paused;
+    if (!paused) skipNextFrame_ = true;
 }
 
 void RewardedVideoOverlay::OnDestroy() {

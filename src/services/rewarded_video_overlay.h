@@ -70,6 +70,9 @@ public:
     void Start() override;
     void Update() override;
     void OnDestroy() override;
+    // A video in the background stands still, and the time away does not
+    // count when it comes back.
+    void OnApplicationPause(bool paused) override;
 
 private:
     void Build();
@@ -84,6 +87,8 @@ private:
     bool completed_ = false;
     bool closed_ = false;
     bool started_ = false;
+    bool paused_ = false;
+    bool skipNextFrame_ = false;
 };
 
 }  // namespace kf

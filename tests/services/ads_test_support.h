@@ -18,6 +18,15 @@
 namespace kf::test {
 
 struct AdsTest : ::testing::Test {
+    // `step`: the frame's length; long waits take larger steps (at most the
+    // game clock's longest frame, 1/3 s).
+    explicit AdsTest(double step = 1.0 / 120.0) : run(WithStep(step)) {}
+    static HeadlessRunner::Options WithStep(double step) {
+        HeadlessRunner::Options o;
+        o.step = step;
+        return o;
+    }
+
     HeadlessRunner run;
 
     Settings& settings() { return run.engine().settings(); }
@@ -45,7 +54,7 @@ struct AdsTest : ::testing::Test {
         }
         return true;
     }
-    // Game time at which the log first holds `count` lines equal to `text`.
+    // Lines of the log equal to `text`.
     size_t Lines(const std::string& text) const {
         size_t n = 0;
         for (const LogLine& line : run.log().Lines())

@@ -3,6 +3,7 @@
 #include "flow/ui_native_popup.h"
 #include "gameplay/piano_tiles.h"
 #include "gameplay/playfield_play_mode.h"
+#include "services/inhouse_sdk.h"
 #include "tools/tool_fixture.h"
 #include "ui/song_player_panel.h"
 
@@ -93,6 +94,7 @@ TEST_F(Playlist, APlayModeRunStartedFromTheListComesBackToItWhereItWas) {
     EXPECT_EQ(run->world().ActiveScene(), kScenePlayMode);
     EXPECT_EQ(Playfield::SONGID, id);
     EXPECT_FLOAT_EQ(TPlaylistMenu::CURRENT_SCROLL_INDEX, position);
+    EXPECT_FALSE(InhouseSDK::Instance()->AdChecking) << "no video watching during a run";
 
     // Start, then let the first tile go by: the run ends with a miss.
     PianoStartTile* start = nullptr;
@@ -104,6 +106,7 @@ TEST_F(Playlist, APlayModeRunStartedFromTheListComesBackToItWhereItWas) {
     EXPECT_EQ(run->world().ActiveScene(), kSceneSongTest);
     EXPECT_FALSE(run->log().Contains("PLAY_MODE: Run over")) << "no result: straight back to the tool";
     run->Step();
+    EXPECT_TRUE(InhouseSDK::Instance()->AdChecking) << "the tool watches again";
     menu = TPlaylistMenu::Instance();
     EXPECT_NEAR(menu->ScrollView->scroll->VerticalNormalizedPosition(), position, 1e-4f);
     EXPECT_EQ(menu->ScrollView->FirstVisibleRow(), first);
