@@ -19,7 +19,9 @@
 #include "engine/sdl/offscreen.h"
 #include "flow/ui_native_popup.h"
 #include "ui/game_ui.h"
+#include "ui/game_ui_home.h"
 #include "ui/game_ui_intro.h"
+#include "ui/game_ui_lucky_spin.h"
 #include "ui/game_ui_music.h"
 
 using namespace kf;
@@ -87,6 +89,7 @@ void MeasureFrames(benchmark::State& state, HeadlessRunner& run, const char* nam
     state.counters["images"] = stats.images;
     state.counters["labels"] = stats.labels;
     state.counters["text_renders"] = stats.textRenders;
+    state.counters["shape_cache_mb"] = double(canvas.Renderer().ShapeCacheBytes()) / 1e6;
 }
 
 // The board during play: tiles, a held long tile and its fill, the score,
@@ -164,5 +167,39 @@ void BM_RenderMusicListScrolling(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_RenderMusicListScrolling)->Args({540, 960})->Args({1080, 1920})->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The lucky spin as it turns: the two rings of lights, the wedges with their
+// pictures, the highlight and its trail racing round, over the dimmed home;
+// each time it stops and its win has flown, it turns again.
+void BM_RenderLuckySpinTurning(benchmark::State& state) {
+    HeadlessRunner::Options o;
+    o.width = int(state.range(0));
+    o.height = int(state.range(1));
+    o.record = false;
+    HeadlessRunner run(o);
+    RegisterGameScenes(run.world());
+    RegisterUIScenes(run.world());
+    GameUI::LastSessionIndex = GameUI::kHome;
+    run.LoadScene(kSceneMenu);
+    run.StepSeconds(0.5);
+    GameUI* menu = GameUI::Instance();
+    if (!menu || !menu->HomePanel) {
+        state.SkipWithError("no home");
+        return;
+    }
+    run.Tap(menu->HomePanel->LuckySpinButton->gameObject());
+    run.StepSeconds(0.6);
+    auto* wheel = run.world().FindObjectOfType<GameUILuckySpin>();
+    if (!wheel) {
+        state.SkipWithError("no lucky spin");
+        return;
+    }
+    int target = 0;
+    MeasureFrames(state, run, "lucky_spin", [&] {
+        if (!wheel->IsRotating() && wheel->ActionArea->ActiveSelf()) wheel->RotateSpinToIndex(target++ % 8);
+        run.Step();
+    });
+}
+BENCHMARK(BM_RenderLuckySpinTurning)->Args({540, 960})->Args({1080, 1920})->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -69,6 +69,7 @@ public:
     float sliceBorder = 0;   // picture pixels kept unscaled at each edge, for Sliced
     Fill fillMethod = Fill::Radial360;
     float fillAmount = 1;    // 0..1, for Filled
+    float fillOrigin = 0;    // where a Radial360 fill starts: turns clockwise from twelve o'clock
     bool gradient = false;   // top colour `color`, bottom colour `gradientBottom`
     Color gradientBottom = Color::White();
     bool mask = false;       // children are clipped to this rectangle

@@ -20,6 +20,7 @@
 #include "services/rewarded_video_overlay.h"
 #include "ui/game_ui.h"
 #include "ui/game_ui_intro.h"
+#include "ui/game_ui_lucky_spin.h"
 #include "ui/game_ui_music.h"
 #include "ui/game_ui_music_item.h"
 #include "ui/game_ui_ol_room.h"
@@ -318,6 +319,28 @@ std::vector<GameTour::Entry> GameTour::BuiltIn() {
         t.Shot("over_battle");
         t.WaitForMenu(120);
         t.StopPlaying();
+    });
+    add("lucky_spin", [](GameTour& t) {
+        // Home from level 2 with a video ready offers the wheel by itself;
+        // else its door on home opens it. A diamond's spin: the wheel at
+        // rest, racing, and the win flying to the hub.
+        t.Tap("Tab0", t.Find("GameUIBottomTab"));
+        t.Settle();
+        auto wheel = [&t] { return t.world().FindObjectOfType<GameUILuckySpin>(); };
+        if (!wheel()) t.Tap("LuckySpinButton");
+        if (!t.WaitFor([&] { return wheel() != nullptr; }, 2, "the lucky spin")) return;
+        t.runner().StepSeconds(1);
+        t.Shot("lucky_spin");
+        t.Tap(wheel()->SpinByDiamondButton->gameObject());
+        t.runner().StepSeconds(4);
+        t.Shot("lucky_spin_spinning");
+        t.WaitFor([&] { return !wheel()->IsRotating(); }, 12, "the wheel to stop");
+        t.runner().StepSeconds(GameUILuckySpinEffectLayer::kWaitTime + GameUILuckySpinEffectLayer::kFlyTime + 0.3);
+        t.Shot("lucky_spin_win");
+        t.WaitFor([&] { return wheel()->ActionArea->ActiveSelf(); }, 5, "the award");
+        t.Tap(play_popups::kCloseButton, wheel()->gameObject());
+        t.WaitFor([&] { return !PopupOpen(t.world()); }, 2, "the wheel to close");
+        t.Settle();
     });
     add("revive", [](GameTour& t) {
         // From level 2 a miss after the first mark is offered a revive.

@@ -1,11 +1,14 @@
 #include "ui/game_ui.h"
 
+#include <chrono>
+
 #include "constants/constant.h"
 #include "dressing/background_animator.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/prefab.h"
 #include "engine/screenshot.h"
+#include "flow/callback_helper.h"
 #include "flow/popup_manager.h"
 #include "flow/scenes.h"
 #include "gameplay/ol_user_manager.h"
@@ -158,9 +161,26 @@ void GameUI::CheckPopupWhenTabClick(int index) {
 void GameUI::CheckPopupWhenTabHomeClick() { ShowLuckSpinFlow(); }
 
 void GameUI::ShowLuckSpinFlow() {
-    // The offer's rules (network, a ready video, the level, the time since
-    // the last offer) come with the wheel.
-    log::Info("LUCKY_SPIN: Not show, the lucky spin is not available yet");
+    InhouseSDK* ads = InhouseSDK::Instance();
+    if (!SDKUtils::HasNetwork() || !ads || !ads->IsThereAnyVideoAd()) {
+        log::Info("LUCKY_SPIN: Not show, no network, no video");
+        return;
+    }
+    UserDataManager* users = UserDataManager::Instance();
+    if (!users || users->CurrentUser.Level < ads->CurrentPlistFile.lucky_spin_popup_min_level_to_show) {
+        log::Info("LUCKY_SPIN: Not show, not enough level");
+        return;
+    }
+    PopupManager* popups = PopupManager::Instance();
+    if (!popups) return;
+    const double minutes =
+        std::chrono::duration<double, std::ratio<60>>(PopupManager::Now() - popups->LUCKY_SPIN_LastTime()).count();
+    if (minutes >= ads->CurrentPlistFile.lucky_spin_popup_delay_in_minutes) {
+        log::Info("LUCKY_SPIN: Show now");
+        ShowLuckySpinNow();
+        return;
+    }
+    log::Info("LUCKY_SPIN: Not show, not enough delay");
 }
 
 PopupController* GameUI::ShowLuckySpinNow() {

@@ -4,8 +4,8 @@
 // flows. The tab last opened outlives the scene, so a run ends on the tab
 // it was started from; a new launch opens home.
 //
-// The lucky spin comes later: its entry points are there, but until its
-// screen is registered each says it is not available and opens nothing.
+// A panel or popup whose screen is not registered (a test's bare scene)
+// says it is not available and opens nothing.
 #pragma once
 
 #include <memory>
@@ -62,7 +62,9 @@ public:
     GameObject* PanelOf(int index) const;
     void CheckPopupWhenTabClick(int index);
     void CheckPopupWhenTabHomeClick();
-    // The automatic lucky-spin offer; its rules come with the wheel.
+    // The automatic lucky-spin offer: with a network and a ready video,
+    // from the remote configuration's level, once its delay has passed
+    // since the wheel last opened.
     void ShowLuckSpinFlow();
     PopupController* ShowLuckySpinNow();
 

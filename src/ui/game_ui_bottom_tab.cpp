@@ -80,7 +80,7 @@ void GameUIBottomTab::OnTabClick(int index) {
     if (index == currentIndex) return;
     GameUI* menu = GameUI::Instance();
     if (menu && !menu->HasPanel(index)) {
-        menu->OnTabClick(index);  // says that it is not available yet
+        menu->OnTabClick(index);  // says that it is not available
         return;
     }
     log::Info("Bottom Tab Click: {}", index);

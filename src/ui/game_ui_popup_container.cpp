@@ -5,6 +5,7 @@
 #include "ui/challenge_over_panel.h"
 #include "ui/over_panel.h"
 #include "ui/game_ui_language_panel.h"
+#include "ui/game_ui_lucky_spin.h"
 #include "ui/game_ui_music_item.h"
 #include "ui/game_ui_ol_room.h"
 #include "ui/game_ui_shops.h"
@@ -33,6 +34,8 @@ void RegisterPopupTemplates() {
     RegisterStoreTemplates();
     Prefabs::Register(GameUIMusicItem::kTemplate, &GameUIMusicItem::BuildTemplate);
     Prefabs::Register(GameUILanguagePanel::kTemplate, &GameUILanguagePanel::BuildTemplate);
+    Prefabs::Register(GameUILuckySpin::kTemplate, &GameUILuckySpin::BuildTemplate);
+    Prefabs::Register(GameUILuckySpinEffectLayer::kWinLightTemplate, &GameUILuckySpinEffectLayer::BuildWinLight);
 }
 
 }  // namespace kf

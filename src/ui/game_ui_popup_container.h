@@ -1,7 +1,6 @@
 // The menu scene's popup container: the shops, the battle room, the
 // listening panel, the language choice and the lucky spin, each from its
-// template. Panels whose screens are not built yet have no template (the
-// lucky spin): the menu says so and opens nothing.
+// template. Without its template the menu says so and opens nothing.
 #pragma once
 
 #include <memory>

@@ -142,6 +142,67 @@ TEST(SdlRender, ShapesAndFills) {
     }
 }
 
+TEST(SdlRender, ARadialFillStartsAtItsOriginAndAThinSliceIsASmallPicture) {
+    struct Case {
+        const char* name;
+        Image::Shape shape;
+        float origin, amount, turn;
+        std::vector<Vec2> lit, dark;  // offsets from the centre of a 200x200 image
+    };
+    const Case cases[] = {
+        {"circle, lower right quarter", Image::Shape::Circle, 0.25f, 0.25f, 0,
+         {{50, -50}, {90, -5}, {5, -90}}, {{50, 50}, {-50, -50}, {-50, 50}}},
+        {"circle, an eighth across twelve", Image::Shape::Circle, 0.9375f, 0.125f, 0,
+         {{0, 80}, {-25, 80}, {25, 80}}, {{60, 60}, {-60, 60}, {0, -80}, {80, 0}}},
+        {"circle, past a full turn", Image::Shape::Circle, 1.75f, 0.5f, 0,
+         {{-50, 50}, {50, 50}}, {{-50, -50}, {50, -50}}},
+        {"rectangle, left half", Image::Shape::Rect, 0.5f, 0.5f, 0,
+         {{-50, 50}, {-50, -50}, {-95, 95}}, {{50, 50}, {50, -50}}},
+        // A quarter turn counter-clockwise: the lower right quarter goes to
+        // the upper right.
+        {"turned circle", Image::Shape::Circle, 0.25f, 0.25f, 90, {{50, 50}}, {{50, -50}, {-50, 50}, {-50, -50}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Canvas c;
+        GameObject* o = c.Box({0, 0}, {200, 200}, kRed);
+        o->SetLocalRotationZ(k.turn);
+        Image* img = c.ImageOf(o);
+        img->shape = k.shape;
+        img->type = Image::Type::Filled;
+        img->fillAmount = k.amount;
+        img->fillOrigin = k.origin;
+        c.Draw();
+        for (Vec2 p : k.lit) EXPECT_TRUE(Near(c.At(p.x, p.y), 255, 0, 0)) << p.x << ", " << p.y;
+        for (Vec2 p : k.dark) EXPECT_TRUE(Near(c.At(p.x, p.y), 0, 0, 0)) << p.x << ", " << p.y;
+    }
+
+    // A thin slice of a large disc keeps only the pixels round it.
+    Canvas c;
+    Image* slice = c.ImageOf(c.Box({0, 0}, {600, 600}, kRed));
+    slice->shape = Image::Shape::Circle;
+    slice->type = Image::Type::Filled;
+    slice->fillAmount = 1.f / 32;
+    slice->fillOrigin = 0.25f;
+    c.Draw();
+    EXPECT_LT(c.canvas.Renderer().ShapeCacheBytes(), 600u * 600 * 4 / 8);
+    EXPECT_TRUE(Near(c.At(250, -20), 255, 0, 0));
+    EXPECT_TRUE(Near(c.At(250, 20), 0, 0, 0));
+    EXPECT_TRUE(Near(c.At(200, -70), 0, 0, 0));
+
+    // A picture cut the same way (drawn as triangles): red frame, blue centre.
+    Image* picture = c.ImageOf(c.Box({0, 0}, {200, 200}, Color::White()));
+    picture->sprite = WritePicture(c.run.DataDir(), 30, 30, 10).string();
+    picture->type = Image::Type::Filled;
+    picture->fillAmount = 0.25f;
+    picture->fillOrigin = 0.5f;
+    slice->gameObject()->SetActive(false);
+    c.Draw();
+    EXPECT_TRUE(Near(c.At(-20, -20), 0, 0, 255, 10)) << "the lower left quarter";
+    EXPECT_TRUE(Near(c.At(-90, -90), 255, 0, 0, 10));
+    for (Vec2 p : {Vec2{20, -20}, Vec2{-20, 20}, Vec2{20, 20}}) EXPECT_TRUE(Near(c.At(p.x, p.y), 0, 0, 0)) << p.x << ", " << p.y;
+}
+
 TEST(SdlRender, GradientRunsFromBottomColourToTopColour) {
     Canvas c;
     Image* img = c.ImageOf(c.Box({0, 0}, {100, 200}, kBlue));  // top blue

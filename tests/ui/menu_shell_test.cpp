@@ -14,6 +14,7 @@
 #include "ui/game_ui_bottom_tab.h"
 #include "ui/game_ui_free_diamond.h"
 #include "ui/game_ui_home.h"
+#include "ui/game_ui_lucky_spin.h"
 #include "ui/game_ui_popup_container.h"
 #include "ui/game_ui_shops.h"
 #include "ui/game_ui_top_tab.h"
@@ -200,7 +201,7 @@ TEST_F(MenuFixture, TheCountersOpenTheirShopsWhichClose) {
     EXPECT_FALSE(popups.HasAnyPopup());
 }
 
-TEST_F(MenuFixture, HomeShowsTheLastSongAndItsBestAndTheLuckySpinOpensOnceItExists) {
+TEST_F(MenuFixture, HomeShowsTheLastSongAndItsBestAndItsDoorToTheLuckySpin) {
     User().LastSongID = "218";
     User().SongRecords.push_back({"218", 5, 900});
     OpenMenu();
@@ -215,38 +216,17 @@ TEST_F(MenuFixture, HomeShowsTheLastSongAndItsBestAndTheLuckySpinOpensOnceItExis
     ASSERT_EQ(home.SetupElements.size(), 1u) << "the store's free diamond";
     EXPECT_NE(home.SetupElements[0]->GetComponent<GameUIFreeDiamond>(), nullptr);
 
-    run.Tap(home.LuckySpinButton->gameObject());
-    run.Step(2);
-    EXPECT_TRUE(run.log().Contains("LUCKY_SPIN: The lucky spin is not available yet"));
-    EXPECT_FALSE(Menu().ThePopupContainer->HasAnyPopup());
-
-    // With a wheel to open (a stand-in here): the wheel's music while it is
-    // open, home's again after, the time it opened kept, the event recorded.
-    Prefabs::Register(Menu().ThePopupContainer->LuckySpinPanel, [](World& world, GameObject* parent) {
-        GameObject* root = popup_look::PopupRoot(world, parent, "LuckySpin");
-        root->AddComponent<PopupController>();
-        popup_look::Card(root, {300, 300});
-        return root;
-    });
-    SoundManager* sound = SoundManager::Instance();
-    PopupManager::Instance()->SetLUCKY_SPIN_LastTime(PopupManager::LongAgo());
+    // Its door opens the wheel (the wheel's own tests say what it does).
     run.Tap(home.LuckySpinButton->gameObject());
     run.Step(2);
     PopupController* wheel = Menu().ThePopupContainer->TopPopup();
     ASSERT_NE(wheel, nullptr);
+    EXPECT_NE(wheel->gameObject()->GetComponent<GameUILuckySpin>(), nullptr);
     EXPECT_TRUE(Recorded("open_lucky_spin"));
-    EXPECT_GT(PopupManager::Instance()->LUCKY_SPIN_LastTime(), PopupManager::Now() - std::chrono::seconds(5));
-    if (sound->LoadedSoundData.count("Audio/BG/bgm_slot.mp3")) {
-        EXPECT_EQ(sound->BackgroundPlayer()->clip->name, "Audio/BG/bgm_slot");
-    }
     wheel->Dismiss();
     run.Step();
-    if (sound->LoadedSoundData.count("Audio/BG/game-bg.mp3")) {
-        EXPECT_EQ(sound->BackgroundPlayer()->clip->name, "Audio/BG/game-bg");
-    }
     EXPECT_TRUE(run.log().Contains("[Firebase Manager] Setting up Firebase Database"));
     EXPECT_TRUE(run.log().Contains("[Firebase Manager] Push topics are unavailable")) << "then push topics, here without a backend";
-    Prefabs::Unregister(Menu().ThePopupContainer->LuckySpinPanel);
 }
 
 TEST_F(MenuFixture, TheBackKeyClosesThePopupThenGoesHomeThenAsksToQuit) {

@@ -90,25 +90,43 @@ float AngleOf(Vec2 p) {
     return a < 0 ? a + kTwoPi : a;
 }
 
-// The part of a closed outline swept clockwise from twelve o'clock by
-// `amount` of a turn, as an open chain for a fan around the centre.
-void RadialCut(const std::vector<Vec2>& ring, float amount, std::vector<Vec2>& out) {
-    out.clear();
-    float sweep = kTwoPi * amount;
-    out.push_back(ring[0]);
+// Where the ray from the centre at angle `a` (clockwise from twelve
+// o'clock) leaves a closed outline that starts there.
+Vec2 RayHit(const std::vector<Vec2>& ring, float a) {
+    const Vec2 c{0.5f, 0.5f}, d{std::sin(a), std::cos(a)};
     for (size_t i = 1; i < ring.size(); ++i) {
-        float a = i + 1 == ring.size() ? kTwoPi : AngleOf(ring[i]);
-        if (a < sweep) {
-            out.push_back(ring[i]);
-            continue;
-        }
-        Vec2 c{0.5f, 0.5f}, d{std::sin(sweep), std::cos(sweep)};
+        float ai = i + 1 == ring.size() ? kTwoPi : AngleOf(ring[i]);
+        if (ai < a) continue;
         Vec2 e = ring[i] - ring[i - 1];
         float den = Cross(e, d);
         float t = den == 0 ? 1.f : std::clamp(Cross(c - ring[i - 1], d) / den, 0.f, 1.f);
-        out.push_back(ring[i - 1] + e * t);
-        return;
+        return ring[i - 1] + e * t;
     }
+    return ring.back();
+}
+
+// The part of a closed outline swept clockwise from `origin` (turns from
+// twelve o'clock) by `amount` of a turn, as an open chain for a fan around
+// the centre.
+void RadialCut(const std::vector<Vec2>& ring, float origin, float amount, std::vector<Vec2>& out) {
+    out.clear();
+    const float start = kTwoPi * (origin - std::floor(origin)), sweep = kTwoPi * amount;
+    out.push_back(RayHit(ring, start));
+    // The outline's own points (the last repeats the first) from the first
+    // past the start, once round.
+    const size_t n = ring.size() - 1;
+    size_t first = 1;  // ring[0] is twelve o'clock itself
+    while (first < n && AngleOf(ring[first]) <= start) ++first;
+    for (size_t k = 0; k < n; ++k) {
+        const Vec2 q = ring[(first + k) % n];
+        float rel = AngleOf(q) - start;
+        if (rel <= 0) rel += kTwoPi;
+        if (rel >= sweep) break;
+        out.push_back(q);
+    }
+    float end = start + sweep;
+    if (end > kTwoPi) end -= kTwoPi;
+    out.push_back(RayHit(ring, end));
 }
 
 // Keeps the part of a closed convex outline with coordinate `axis` (0: u,
@@ -160,6 +178,12 @@ ShapeCut CutOf(const Image& img, float fill) {
     return ShapeCut::None;
 }
 
+uint16_t OriginOf(const Image& img, ShapeCut cut) {
+    if (cut != ShapeCut::Radial) return 0;
+    float turns = img.fillOrigin - std::floor(img.fillOrigin);
+    return uint16_t(std::lround(turns * 4096) % 4096);
+}
+
 // Texts and shapes not drawn for this many frames go (counters that
 // changed, closed screens, finished fades).
 constexpr uint64_t kIdleFrames = 600;
@@ -178,6 +202,7 @@ size_t SdlRenderer::ShapeKeyHash::operator()(const ShapeKey& k) const noexcept {
     mix(uint64_t(uint32_t(k.w)) | uint64_t(uint32_t(k.h)) << 32);
     mix(uint64_t(uint32_t(k.rx)) | uint64_t(uint32_t(k.ry)) << 32);
     mix(uint64_t(k.first) | uint64_t(k.last) << 32);
+    mix(uint64_t(k.origin));
     return size_t(h);
 }
 
@@ -341,6 +366,12 @@ void SdlRenderer::FillRows(int x0, int x1, int y0, int y1, const RowColors& colo
     if (y1 > start) FillRect({x0, start, x1 - x0, y1 - start}, run);
 }
 
+SDL_Rect SdlRenderer::PartOf(const ShapeKey& key) {
+    if (key.kind == ShapeKind::Ellipse && key.cut == ShapeCut::Radial && key.picture < 0)
+        return SectorPart(key.w, key.h, float(key.amount) / 4096.f, float(key.origin) / 4096.f);
+    return {0, 0, key.w, key.h};
+}
+
 SDL_Texture* SdlRenderer::ShapeTexture(const ShapeKey& key) {
     if (auto it = shapeCache_.find(key); it != shapeCache_.end()) {
         it->second.lastFrame = frame_;
@@ -357,6 +388,8 @@ SDL_Texture* SdlRenderer::ShapeTexture(const ShapeKey& key) {
     spec.last = Unpack(key.last);
     spec.cut = key.cut;
     spec.amount = float(key.amount) / 4096.f;
+    spec.origin = float(key.origin) / 4096.f;
+    spec.part = PartOf(key);
     ShapeEntry entry;
     entry.lastFrame = frame_;
     if (SDL_Surface* surface = RasterShape(spec)) {
@@ -435,10 +468,12 @@ void SdlRenderer::DrawAlignedShape(const Image& img, const Box& box, const RowCo
             key.rx = Sixteenths(std::min(rxPx, float(box.w()) / 2));
             key.ry = Sixteenths(std::min(ryPx, float(box.h()) / 2));
         }
+        key.origin = OriginOf(img, cut);
         key.first = Pack(colors.At(box.t));
         key.last = Pack(colors.At(box.b - 1));
         if (SDL_Texture* t = ShapeTexture(key)) {
-            SDL_Rect dst{box.l, box.t, box.w(), box.h()};
+            SDL_Rect part = PartOf(key);
+            SDL_Rect dst{box.l + part.x, box.t + part.y, part.w, part.h};
             SDL_RenderCopy(renderer_, t, nullptr, &dst);
         }
     } else if (rounded) {
@@ -571,12 +606,18 @@ void SdlRenderer::DrawImage(const Image& img, const Rect& rect, const Affine& m)
     }
     key.cut = CutOf(img, fill);
     key.amount = key.cut == ShapeCut::None ? 0 : uint16_t(std::lround(fill * 4096));
+    key.origin = OriginOf(img, key.cut);
     colors.top = 0;
     colors.height = key.h;
     key.first = Pack(colors.At(0));
     key.last = Pack(colors.At(key.h - 1));
     SDL_Texture* t = ShapeTexture(key);
-    if (t && CopyPlaced(t, m, rect)) return;
+    // The texture may hold only the part of the shape the cut leaves.
+    SDL_Rect part = PartOf(key);
+    Rect placed{rect.x + rect.w * float(part.x) / float(key.w),
+                rect.y + rect.h * (1 - float(part.y + part.h) / float(key.h)), rect.w * float(part.w) / float(key.w),
+                rect.h * float(part.h) / float(key.h)};
+    if (t && CopyPlaced(t, m, placed)) return;
     DrawGeometry(img, rect, m, bounds, nullptr);
 }
 
@@ -648,7 +689,7 @@ void SdlRenderer::DrawGeometry(const Image& img, const Rect& rect, const Affine&
     Vec2 centre{0.5f, 0.5f};
     if (fill < 1) {
         if (img.fillMethod == Image::Fill::Radial360) {
-            RadialCut(outline_, fill, clipped_);
+            RadialCut(outline_, img.fillOrigin, fill, clipped_);
         } else {
             LinearCut(outline_, img.fillMethod == Image::Fill::Horizontal ? 0 : 1, fill, clipped_);
             if (clipped_.size() < 3) return;

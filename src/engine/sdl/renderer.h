@@ -113,6 +113,7 @@ private:
         ShapeKind kind = ShapeKind::Rect;
         ShapeCut cut = ShapeCut::None;
         uint16_t amount = 0;  // of the cut, in 1/4096
+        uint16_t origin = 0;  // of a radial cut, in 1/4096 of a turn
         int32_t picture = -1;  // a nine-slice of that picture (kind unused)
         int32_t w = 0, h = 0;
         int32_t rx = 0, ry = 0;  // nine-slice: the border in the picture and on screen
@@ -161,6 +162,9 @@ private:
     void DrawGeometry(const Image& img, const Rect& rect, const Affine& m, const SDL_FRect& bounds, const Picture* pic);
     void Geometry(SDL_Texture* texture);
     SDL_Texture* ShapeTexture(const ShapeKey& key);
+    // The pixels of the shape its texture holds: a radial cut of an ellipse
+    // keeps only the box round its sector, anything else all of it.
+    static SDL_Rect PartOf(const ShapeKey& key);
     SDL_Texture* SlicedTexture(const Picture& pic, int w, int h, int border, int screenBorderX, int screenBorderY);
     const Picture* PictureOf(const std::string& sprite);
     TextEntry* TextOf(const Label& label, int px, int minPx, int boxW, int boxH, float hAlign);

@@ -30,10 +30,11 @@ float CornerCoverage(float ex, float ey, float rx, float ry) {
     return EllipseCoverage(rx - ex, ry - ey, rx, ry);
 }
 
-bool InSweep(float x, float y, int w, int h, float sweep) {
+// Whether (x, y) lies within `sweep` clockwise of the angle `start`.
+bool InSweep(float x, float y, int w, int h, float start, float sweep) {
     float u = x / float(w) - 0.5f, v = 0.5f - y / float(h);
-    float a = std::atan2(u, v);
-    if (a < 0) a += kTwoPi;
+    float a = std::atan2(u, v) - start;
+    a -= kTwoPi * std::floor(a / kTwoPi);
     return a < sweep;
 }
 
@@ -49,17 +50,17 @@ float RayDistance(float x, float y, int w, int h, float a) {
     return along < 0 ? std::hypot(rx, ry) : std::fabs(rx * dy - ry * dx);
 }
 
-float RadialCoverage(float x, float y, int w, int h, float amount) {
+float RadialCoverage(float x, float y, int w, int h, float amount, float origin) {
     if (amount >= 1) return 1;
     if (amount <= 0) return 0;
-    float sweep = kTwoPi * amount;
+    float start = kTwoPi * (origin - std::floor(origin)), sweep = kTwoPi * amount;
     // Only pixels the cut's edges pass through are sampled finely.
-    if (std::min(RayDistance(x, y, w, h, 0), RayDistance(x, y, w, h, sweep)) >= 1)
-        return InSweep(x, y, w, h, sweep) ? 1.f : 0.f;
+    if (std::min(RayDistance(x, y, w, h, start), RayDistance(x, y, w, h, start + sweep)) >= 1)
+        return InSweep(x, y, w, h, start, sweep) ? 1.f : 0.f;
     int in = 0;
     for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 4; ++i)
-            in += InSweep(x + (float(i) - 1.5f) / 4, y + (float(j) - 1.5f) / 4, w, h, sweep) ? 1 : 0;
+            in += InSweep(x + (float(i) - 1.5f) / 4, y + (float(j) - 1.5f) / 4, w, h, start, sweep) ? 1 : 0;
     return float(in) / 16.f;
 }
 
@@ -67,21 +68,44 @@ uint8_t Mix8(uint8_t a, uint8_t b, float t) { return uint8_t(std::lround(float(a
 
 }  // namespace
 
+SDL_Rect SectorPart(int w, int h, float amount, float origin) {
+    if (amount >= 1 || w <= 0 || h <= 0) return {0, 0, w, h};
+    const float start = kTwoPi * (origin - std::floor(origin)), sweep = kTwoPi * std::max(amount, 0.f);
+    float x0 = float(w) / 2, x1 = x0, y0 = float(h) / 2, y1 = y0;
+    auto take = [&](float a) {
+        float x = float(w) / 2 * (1 + std::sin(a)), y = float(h) / 2 * (1 - std::cos(a));
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    };
+    take(start);
+    take(start + sweep);
+    // The curve's extremes (top, right, bottom, left) the sweep passes.
+    for (int k = 0; k < 8; ++k) {
+        float a = kTwoPi * float(k) / 4;
+        if (a > start && a < start + sweep) take(a);
+    }
+    int l = std::max(0, int(std::floor(x0)) - 1), t = std::max(0, int(std::floor(y0)) - 1);
+    int r = std::min(w, int(std::ceil(x1)) + 1), b = std::min(h, int(std::ceil(y1)) + 1);
+    return {l, t, std::max(0, r - l), std::max(0, b - t)};
+}
+
 SDL_Surface* RasterShape(const ShapeSpec& s) {
     if (s.w <= 0 || s.h <= 0) return nullptr;
-    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, s.w, s.h, 32, SDL_PIXELFORMAT_ARGB8888);
+    const SDL_Rect part = s.part.w > 0 && s.part.h > 0 ? s.part : SDL_Rect{0, 0, s.w, s.h};
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, part.w, part.h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!out) return nullptr;
     const bool left = s.kind == ShapeKind::CornerTopLeft || s.kind == ShapeKind::CornerBottomLeft;
     const bool top = s.kind == ShapeKind::CornerTopLeft || s.kind == ShapeKind::CornerTopRight;
     const float w = float(s.w), h = float(s.h);
-    for (int j = 0; j < s.h; ++j) {
+    for (int pj = 0; pj < part.h; ++pj) {
+        const int j = part.y + pj;
         float t = s.h > 1 ? float(j) / float(s.h - 1) : 0.f;
         SDL_Color c{Mix8(s.first.r, s.last.r, t), Mix8(s.first.g, s.last.g, t), Mix8(s.first.b, s.last.b, t),
                     Mix8(s.first.a, s.last.a, t)};
         const uint32_t rgb = uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | uint32_t(c.b);
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out->pixels) + j * out->pitch);
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out->pixels) + pj * out->pitch);
         const float py = float(j) + 0.5f;
-        for (int i = 0; i < s.w; ++i) {
+        for (int pi = 0; pi < part.w; ++pi) {
+            const int i = part.x + pi;
             const float px = float(i) + 0.5f;
             float cover = 1;
             switch (s.kind) {
@@ -104,13 +128,13 @@ SDL_Surface* RasterShape(const ShapeSpec& s) {
                 case ShapeCut::Horizontal: cover *= Clamp01(s.amount * w - float(i)); break;
                 case ShapeCut::Vertical: cover *= Clamp01(float(j + 1) - h * (1 - s.amount)); break;
                 case ShapeCut::Radial:
-                    if (cover > 0) cover *= RadialCoverage(px, py, s.w, s.h, s.amount);
+                    if (cover > 0) cover *= RadialCoverage(px, py, s.w, s.h, s.amount, s.origin);
                     break;
             }
             // Outside pixels keep the colour, so filtering at the edge
             // never pulls in black.
             uint32_t a = uint32_t(std::lround(float(c.a) * cover));
-            row[i] = a << 24 | rgb;
+            row[pi] = a << 24 | rgb;
         }
     }
     return out;

@@ -26,7 +26,7 @@ enum class ShapeKind : uint8_t {
 
 enum class ShapeCut : uint8_t {
     None,
-    Radial,      // clockwise from twelve o'clock, `amount` of a turn
+    Radial,      // clockwise from `origin` (twelve o'clock at 0), `amount` of a turn
     Horizontal,  // from the left edge, `amount` of the width
     Vertical,    // from the bottom edge, `amount` of the height
 };
@@ -40,9 +40,19 @@ struct ShapeSpec {
     SDL_Color first{255, 255, 255, 255}, last{255, 255, 255, 255};
     ShapeCut cut = ShapeCut::None;  // whole shapes only
     float amount = 1;
+    float origin = 0;  // of a radial cut, in turns clockwise from twelve o'clock
+    // Only this part of the w x h shape is drawn, in its pixels from the top
+    // left; empty: all of it.
+    SDL_Rect part{0, 0, 0, 0};
 };
 
-// The shape as a new surface (the caller frees it); null for an empty size.
+// The shape (or its part) as a new surface (the caller frees it); null for
+// an empty size.
 SDL_Surface* RasterShape(const ShapeSpec& spec);
+
+// The pixels of a w x h ellipse that a radial cut of `amount` from `origin`
+// can touch: the box round the sector, a pixel wider for the antialiased
+// edge. A thin slice of a large disc is a small picture.
+SDL_Rect SectorPart(int w, int h, float amount, float origin);
 
 }  // namespace kf
