@@ -5,9 +5,12 @@
 // shows a video of the first network that has one, AdAdmobManager first:
 //
 //   if (!SDKUtils::HasNetwork() || !sdk->IsThereAnyVideoAd()) { notice "message_video_not_load"; return; }
-//   sdk->ShowVideoAdFlow([this](VideoAdResult r) {
-//       if (r == VideoAdResult::Finished) CallbackHelper::CallBlock(this, 0, [this] { Grant(); });
+//   sdk->ShowVideoAdFlow([tag = TweenTag(this)](VideoAdResult r) {
+//       if (r == VideoAdResult::Finished) CallbackHelper::CallBlock(tag, 0, [] { GrantReward(); });
 //   });
+//
+// The grant must not need the screen that asked: the player may close it
+// while the video plays, and the reward is still owed.
 //
 // The callback comes at most once, on the main thread, after the video has
 // closed: Finished when the reward was earned, else Skipped; never when the
