@@ -45,22 +45,9 @@ void GameUIMusicTab::OnTabClick(int index) {
     Refresh();
 }
 
-void GameUIMusicTab::Refresh() {
-    for (size_t i = 0; i < Buttons.size(); ++i) {
-        const Look& look = int(i) == GameUIMusic::LastSessionIndex ? LightSprite : DarkSprite;
-        GameObject* b = Buttons[i]->gameObject();
-        Image* fill = b->GetComponent<Image>();
-        fill->color = look.top;
-        fill->gradientBottom = look.bottom;
-        for (const char* part : {"Icon", "Text"})
-            if (GameObject* o = b->FindChild(part)) o->GetComponent<Label>()->color = look.ink;
-    }
-}
+void GameUIMusicTab::Refresh() { LightTabs(Buttons, GameUIMusic::LastSessionIndex, LightSprite, DarkSprite); }
 
-bool GameUIMusicTab::IsLit(int index) const {
-    if (index < 0 || index >= int(Buttons.size())) return false;
-    return Buttons[size_t(index)]->gameObject()->GetComponent<Image>()->color == LightSprite.top;
-}
+bool GameUIMusicTab::IsLit(int index) const { return TabIsLit(Buttons, index, LightSprite); }
 
 // --- GameUIMusic ---
 
@@ -68,26 +55,16 @@ GameUIMusic* GameUIMusic::Create(GameObject* area) {
     GameObject* panel = Fill(area, "MusicPanel");
     auto* music = panel->AddComponent<GameUIMusic>();
 
-    // The sub-tabs: a glass track with three pills.
-    GameObject* track = panel->CreateChild("GameUIMusicTab");
-    track->SetAnchors({0.5f, 1}, {0.5f, 1});
-    track->SetAnchoredPosition({0, -14 - kTabsHeight / 2});
-    track->SetSizeDelta({kListWidth, kTabsHeight});
-    Shape(track, Image::Shape::RoundedRect, kGlass, kTabsHeight / 2)->raycastTarget = false;
+    // The sub-tabs: three pills on a glass track.
+    GameObject* track = TabTrack(panel, "GameUIMusicTab", kListWidth, kTabsHeight);
     auto* tabs = music->Tabs = track->AddComponent<GameUIMusicTab>();
-    tabs->LightSprite = {kAccentTop, kAccentBottom, Color::White()};
-    tabs->DarkSprite = {Color::Clear(), Color::Clear(), kInkSoft};
-    const float w = (kListWidth - 12) / 3;
-    for (int i = 0; i < 3; ++i) {
-        Ref<GameUIMusicTab> ref(tabs);
-        Button* b = popup_look::PillButton(track, "Tab", {-w + w * float(i), 0}, {w - 6, kTabsHeight - 12},
-                                           kTabIcons[i], kTabKeys[i], Color::Clear(), kInkSoft, [ref, i] {
-                                               if (auto* t = ref.Get()) t->OnTabClick(i);
-                                           });
-        b->gameObject()->SetName(std::string("Tab") + std::to_string(i));
-        b->gameObject()->GetComponent<Image>()->gradient = true;
-        tabs->Buttons.push_back(b);
-    }
+    tabs->LightSprite = kLitTab;
+    tabs->DarkSprite = kDarkTab;
+    Ref<GameUIMusicTab> tabRef(tabs);
+    tabs->Buttons = TabButtons(track, {kTabIcons[0], kTabIcons[1], kTabIcons[2]}, {kTabKeys[0], kTabKeys[1], kTabKeys[2]},
+                               [tabRef](int i) {
+                                   if (auto* t = tabRef.Get()) t->OnTabClick(i);
+                               });
 
     RecyclingList* list = RecyclingList::Create(
         panel->world(), panel, "ScrollView", {kListWidth, 600}, GameUIMusicItem::kHeight, 14,

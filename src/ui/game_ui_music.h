@@ -13,6 +13,7 @@
 #include "flow/singleton.h"
 #include "progress/gmath.h"
 #include "progress/iuser.h"
+#include "ui/menu_look.h"
 
 namespace kf {
 
@@ -21,10 +22,7 @@ class GameUIMusic;
 // The three sub-tab buttons; the current one is lit.
 class GameUIMusicTab : public Component {
 public:
-    // A button's look: its fill (top, bottom) and the ink of its text.
-    struct Look {
-        Color top, bottom, ink;
-    };
+    using Look = menu_look::TabLook;
     std::vector<Button*> Buttons;
     Look DarkSprite;
     Look LightSprite;

@@ -44,22 +44,9 @@ void GameUIStoreTab::OnTabClick(int index) {
     Refresh();
 }
 
-void GameUIStoreTab::Refresh() {
-    for (size_t i = 0; i < Buttons.size(); ++i) {
-        const Look& look = int(i) == GameUIStore::LastSessionIndex ? LightSprite : DarkSprite;
-        GameObject* b = Buttons[i]->gameObject();
-        Image* fill = b->GetComponent<Image>();
-        fill->color = look.top;
-        fill->gradientBottom = look.bottom;
-        for (const char* part : {"Icon", "Text"})
-            if (GameObject* o = b->FindChild(part)) o->GetComponent<Label>()->color = look.ink;
-    }
-}
+void GameUIStoreTab::Refresh() { LightTabs(Buttons, GameUIStore::LastSessionIndex, LightSprite, DarkSprite); }
 
-bool GameUIStoreTab::IsLit(int index) const {
-    if (index < 0 || index >= int(Buttons.size())) return false;
-    return Buttons[size_t(index)]->gameObject()->GetComponent<Image>()->color == LightSprite.top;
-}
+bool GameUIStoreTab::IsLit(int index) const { return TabIsLit(Buttons, index, LightSprite); }
 
 // --- GameUIStore ---
 
@@ -67,24 +54,17 @@ GameUIStore* GameUIStore::Create(GameObject* area) {
     GameObject* panel = Fill(area, "StorePanel");
     auto* store = panel->AddComponent<GameUIStore>();
 
-    // The two tabs: a glass track with two pills, as the music list's.
-    GameObject* track = panel->CreateChild("GameUIStoreTab");
-    track->SetAnchors({0.5f, 1}, {0.5f, 1});
-    track->SetAnchoredPosition({0, -14 - kTabsHeight / 2});
-    track->SetSizeDelta({kListWidth, kTabsHeight});
-    Shape(track, Image::Shape::RoundedRect, kGlass, kTabsHeight / 2)->raycastTarget = false;
+    // The two tabs: two pills on a glass track, as the music list's.
+    GameObject* track = TabTrack(panel, "GameUIStoreTab", kListWidth, kTabsHeight);
     auto* tabs = store->Tabs = track->AddComponent<GameUIStoreTab>();
-    tabs->LightSprite = {kAccentTop, kAccentBottom, Color::White()};
-    tabs->DarkSprite = {Color::Clear(), Color::Clear(), kInkSoft};
+    tabs->LightSprite = kLitTab;
+    tabs->DarkSprite = kDarkTab;
+    Ref<GameUIStoreTab> tabRef(tabs);
+    tabs->Buttons = TabButtons(track, {kTabIcons[0], kTabIcons[1]}, {kTabKeys[0], kTabKeys[1]}, [tabRef](int i) {
+        if (auto* t = tabRef.Get()) t->OnTabClick(i);
+    });
     const float w = (kListWidth - 12) / 2;
-    for (int i = 0; i < 2; ++i) {
-        Ref<GameUIStoreTab> ref(tabs);
-        Button* b = popup_look::PillButton(track, "Tab", {-w / 2 + w * float(i), 0}, {w - 6, kTabsHeight - 12},
-                                           kTabIcons[i], kTabKeys[i], Color::Clear(), kInkSoft, [ref, i] {
-                                               if (auto* t = ref.Get()) t->OnTabClick(i);
-                                           });
-        b->gameObject()->SetName("Tab" + std::to_string(i));
-        b->gameObject()->GetComponent<Image>()->gradient = true;
+    for (Button* b : tabs->Buttons) {
         // Two wide pills: the icon sits just before its word, not at the edge.
         const float right = (w - 6) / 2 - 24, left = -42;
         b->gameObject()->FindChild("Icon")->SetLocalPosition({left - 24, 0, 0});
@@ -93,7 +73,6 @@ GameUIStore* GameUIStore::Create(GameObject* area) {
         text->SetSizeDelta({right - left, text->SizeDelta().y});
         text->GetComponent<Label>()->align = Label::Align::Left;
         b->gameObject()->AddComponent<PressFeedback>();
-        tabs->Buttons.push_back(b);
     }
 
     ScrollRect* scroll = store->TheScrollView = ScrollRect::Create(panel->world(), panel, "ScrollView", {kListWidth, 600});

@@ -11,16 +11,14 @@
 #include "engine/components.h"
 #include "engine/scroll_view.h"
 #include "flow/singleton.h"
+#include "ui/menu_look.h"
 
 namespace kf {
 
 // The row of tab buttons over the store; the current one is lit.
 class GameUIStoreTab : public Component {
 public:
-    // A button's look: its fill (top, bottom) and the ink of its icon and text.
-    struct Look {
-        Color top, bottom, ink;
-    };
+    using Look = menu_look::TabLook;
     std::vector<Button*> Buttons;
     Look LightSprite;
     Look DarkSprite;

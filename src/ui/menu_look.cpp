@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "engine/engine.h"
 #include "engine/icons.h"
@@ -124,6 +125,50 @@ void PressFeedback::Update() {
     scale_ += (target - scale_) * std::min(1.f, dt * 24);
     if (std::fabs(scale_ - target) < 0.002f) scale_ = target;
     gameObject()->SetLocalScale(scale_);
+}
+
+GameObject* TabTrack(GameObject* panel, const char* name, float width, float height) {
+    GameObject* track = panel->CreateChild(name);
+    track->SetAnchors({0.5f, 1}, {0.5f, 1});
+    track->SetAnchoredPosition({0, -14 - height / 2});
+    track->SetSizeDelta({width, height});
+    Shape(track, Image::Shape::RoundedRect, kGlass, height / 2)->raycastTarget = false;
+    return track;
+}
+
+std::vector<Button*> TabButtons(GameObject* track, const std::vector<const char*>& icons,
+                                const std::vector<const char*>& keys, std::function<void(int)> onClick) {
+    std::vector<Button*> buttons;
+    const Vec2 size = track->SizeDelta();
+    const int n = int(keys.size());
+    const float w = (size.x - 12) / float(n);
+    auto shared = std::make_shared<std::function<void(int)>>(std::move(onClick));
+    for (int i = 0; i < n; ++i) {
+        Button* b = popup_look::PillButton(track, "Tab", {w * (float(i) - float(n - 1) / 2), 0}, {w - 6, size.y - 12},
+                                           icons[size_t(i)], keys[size_t(i)], Color::Clear(), kInkSoft,
+                                           [shared, i] { (*shared)(i); });
+        b->gameObject()->SetName("Tab" + std::to_string(i));
+        b->gameObject()->GetComponent<Image>()->gradient = true;
+        buttons.push_back(b);
+    }
+    return buttons;
+}
+
+void LightTabs(const std::vector<Button*>& buttons, int lit, const TabLook& light, const TabLook& dark) {
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        const TabLook& look = int(i) == lit ? light : dark;
+        GameObject* b = buttons[i]->gameObject();
+        Image* fill = b->GetComponent<Image>();
+        fill->color = look.top;
+        fill->gradientBottom = look.bottom;
+        for (const char* part : {"Icon", "Text"})
+            if (GameObject* o = b->FindChild(part)) o->GetComponent<Label>()->color = look.ink;
+    }
+}
+
+bool TabIsLit(const std::vector<Button*>& buttons, int index, const TabLook& light) {
+    if (index < 0 || index >= int(buttons.size())) return false;
+    return buttons[size_t(index)]->gameObject()->GetComponent<Image>()->color == light.top;
 }
 
 }  // namespace kf::menu_look

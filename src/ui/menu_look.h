@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/components.h"
 #include "engine/geometry.h"
@@ -109,6 +110,21 @@ public:
 private:
     float scale_ = 1;
 };
+
+// A row of sub-tabs (the music list's, the store's): pill buttons "Tab<i>"
+// on a glass track along the top of a panel, the current one lit.
+struct TabLook {
+    Color top, bottom, ink;  // the fill, top to bottom, and the icon's and text's ink
+};
+inline constexpr TabLook kLitTab{kAccentTop, kAccentBottom, Color::White()};
+inline constexpr TabLook kDarkTab{Color::Clear(), Color::Clear(), kInkSoft};
+// The track, `width` by `height`, under the top of `panel`.
+GameObject* TabTrack(GameObject* panel, const char* name, float width, float height);
+// One pill per key, in equal shares of the track; `onClick(i)` for pill i.
+std::vector<Button*> TabButtons(GameObject* track, const std::vector<const char*>& icons,
+                                const std::vector<const char*>& keys, std::function<void(int)> onClick);
+void LightTabs(const std::vector<Button*>& buttons, int lit, const TabLook& light, const TabLook& dark);
+bool TabIsLit(const std::vector<Button*>& buttons, int index, const TabLook& light);
 
 }  // namespace menu_look
 
