@@ -185,42 +185,44 @@ GreatPerfectEffect* GreatPerfectEffect::Create(World& world, GameObject* parent)
     return burst;
 }
 
-PictureImage* GreatPerfectEffect::TakeText(const EffectPicture& picture) {
-    for (PictureImage* image : pool_)
-        if (image->PictureName() == picture.name) return image;
-    PictureImage* image = TextModel->Clone(Container, "Text");
-    image->SetPicture(picture);
-    pool_.push_back(image);
-    return image;
+PictureImage* GreatPerfectEffect::TakeText(GreatPerfectEffectType type) {
+    const int i = type == GreatPerfectEffectType::Perfect ? 2 : type == GreatPerfectEffectType::Great ? 1 : 0;
+    PictureImage*& text = texts_[i];
+    if (!text) {
+        text = TextModel->Clone(Container, "Text");
+        text->SetPicture(i == 2 ? PerfectPrite : i == 1 ? GreatSprite : CoolSprite);
+        text->SetNativeSize();
+    }
+    return text;
 }
 
-void GreatPerfectEffect::TakePieces(const EffectPicture& picture) {
-    pieces_.clear();
-    for (PictureImage* image : pool_)
-        if (pieces_.size() < size_t(kPieces) && image->PictureName() == picture.name) pieces_.push_back(image);
-    while (pieces_.size() < size_t(kPieces)) {
-        PictureImage* image = TileModel->Clone(Container, "Tile");
-        image->SetPicture(picture);
-        pool_.push_back(image);
-        pieces_.push_back(image);
+const std::vector<PictureImage*>& GreatPerfectEffect::TakePieces(PieceSet set) {
+    std::vector<PictureImage*>& pieces = sets_[set];
+    if (pieces.empty()) {
+        const EffectPicture& picture = set == kTriangles ? TrianglePrite : SquareSprite;
+        pieces.reserve(kPieces);
+        for (int i = 0; i < kPieces; ++i) {
+            PictureImage* piece = TileModel->Clone(Container, "Tile");
+            piece->SetPicture(picture);
+            piece->SetNativeSize();
+            pieces.push_back(piece);
+        }
     }
+    return pieces;
 }
 
 void GreatPerfectEffect::DoEffectWithType(GreatPerfectEffectType type) {
-    TweenManager& tweens = Engine::Get().tweens();
-    tweens.Kill({this, kTextTimeline});
-    tweens.Kill({this, kTilesTimeline});
-    for (PictureImage* image : pool_) image->gameObject()->SetActive(false);
+    Engine::Get().tweens().Kill({this, kBurstTimeline});
 
-    const float speed = Constant::GREAT_PERFECT_EFFECT_BASE_SPEED;
-    TakePieces(type == GreatPerfectEffectType::Perfect ? TrianglePrite : SquareSprite);
+    const std::vector<PictureImage*>& pieces =
+        TakePieces(type == GreatPerfectEffectType::Perfect ? kTriangles : kSquares);
+    if (pieces_.empty() || pieces_.front() != pieces.front()) {
+        for (PictureImage* piece : pieces_) piece->gameObject()->SetActive(false);
+        pieces_ = pieces;
+        for (PictureImage* piece : pieces_) piece->gameObject()->SetActive(true);
+    }
     for (int i = 0; i < kPieces; ++i) {
-        PictureImage* piece = pieces_[size_t(i)];
-        GameObject* o = piece->gameObject();
-        piece->SetNativeSize();
-        piece->SetAlpha(1);
-        o->SetActive(true);
-        o->SetLocalPosition({0, 0});
+        GameObject* o = pieces_[size_t(i)]->gameObject();
         o->SetLocalScale(Random::Range(0.4f, 1.f));
         o->SetLocalRotationZ(Random::Range(0.f, 360.f));
 
@@ -230,28 +232,43 @@ void GreatPerfectEffect::DoEffectWithType(GreatPerfectEffectType type) {
         float len = std::hypot(r.x, r.y);
         Vec2 dir = len < 0.00001f ? Vec2{0, 0} : r * (1 / len);
         float dx = Random::Range(50.f, 120.f), dy = Random::Range(20.f, 45.f);
-        Vec3 to = o->LocalPosition() + Vec3{dir.x * dx, dir.y * dy};
-        Timeline(kTilesTimeline)
-            .Append(tween::LocalMove(o, to, 3 * speed).SetEase(Ease::OutQuad))
-            .Join(piece->Fade(0, 4 * speed).SetEase(Ease::InQuad));
+        flights_[i] = {dir.x * dx, dir.y * dy};
     }
 
-    const EffectPicture& word = type == GreatPerfectEffectType::Perfect ? PerfectPrite
-                                : type == GreatPerfectEffectType::Great ? GreatSprite
-                                                                        : CoolSprite;
-    text_ = TakeText(word);
+    PictureImage* text = TakeText(type);
+    if (text != text_) {
+        if (text_) text_->gameObject()->SetActive(false);
+        text_ = text;
+        text_->gameObject()->SetActive(true);
+    }
     GameObject* o = text_->gameObject();
-    text_->SetNativeSize();
-    text_->SetAlpha(1);
-    o->SetActive(true);
-    o->SetAsLastSibling();
-    o->SetLocalPosition({0, 0});
-    o->SetLocalScale(kTextStartScale);
+    if (Container->Child(Container->ChildCount() - 1) != o) o->SetAsLastSibling();
     o->SetLocalRotationZ(0);
-    Timeline(kTextTimeline)
-        .Append(tween::Scale(o, 1.f, speed).SetEase(Ease::OutBack))
-        .AppendInterval(2 * speed)
-        .Append(text_->Fade(0, speed));
+    Show(0);
+
+    // One timeline plays the whole burst from the table above: a timeline
+    // and a pair of closures per piece would cost more than all else a tap
+    // does, and every tap makes a burst.
+    Tweener burst;
+    burst.duration = 4 * Constant::GREAT_PERFECT_EFFECT_BASE_SPEED;
+    burst.ease = Ease::Linear;
+    burst.apply = [this, length = burst.duration](float k) { Show(k * length); };
+    Timeline(kBurstTimeline).Append(std::move(burst));
+}
+
+void GreatPerfectEffect::Show(float t) {
+    // The pieces fly out for three steps and fade over four; the word grows
+    // in one, holds two and fades in the last.
+    const float step = Constant::GREAT_PERFECT_EFFECT_BASE_SPEED;
+    const float flown = EaseValue(Ease::OutQuad, t / (3 * step));
+    const float pieceAlpha = Lerp(1, 0, EaseValue(Ease::InQuad, t / (4 * step)));
+    for (size_t i = 0; i < pieces_.size(); ++i) {
+        pieces_[i]->gameObject()->SetLocalPosition({Lerp(0, flights_[i].x, flown), Lerp(0, flights_[i].y, flown), 0});
+        pieces_[i]->SetAlpha(pieceAlpha);
+    }
+    if (!text_) return;
+    text_->gameObject()->SetLocalScale(Lerp(kTextStartScale, 1, EaseValue(Ease::OutBack, t / step)));
+    text_->SetAlpha(Lerp(1, 0, EaseValue(Ease::OutQuad, (t - 3 * step) / step)));
 }
 
 // --- GameEffect ---
