@@ -181,7 +181,7 @@ GameObject* HandlerUp(GameObject* o) {
     for (; o; o = o->Parent())
         for (size_t i = 0; i < o->ComponentCount(); ++i) {
             Component* c = o->ComponentAt(i);
-            if (!c->IsDestroyed() && c->Enabled() && dynamic_cast<Handler*>(c)) return o;
+            if (!c->IsDestroyed() && c->Enabled() && EventSystem::Implements<Handler>(c)) return o;
         }
     return nullptr;
 }
@@ -192,7 +192,7 @@ void Send(GameObject* o, Fn fn) {
     Ref<GameObject> ref(o);
     for (size_t i = 0; i < o->ComponentCount() && ref; ++i) {
         Component* c = o->ComponentAt(i);
-        if (c->IsDestroyed() || !c->IsActiveAndEnabled()) continue;
+        if (c->IsDestroyed() || !c->IsActiveAndEnabled() || !EventSystem::Implements<Handler>(c)) continue;
         if (auto* h = dynamic_cast<Handler*>(c)) fn(*h);
     }
 }
@@ -235,15 +235,22 @@ GameObject* EventSystem::Raycast(Vec2 screen) const {
         return other_[i]->SiblingIndex() > chain_[i]->SiblingIndex();
     };
     GameObject* top = nullptr;
-    for (Component* c : world_.Components()) {
-        if (!c) continue;
-        const Graphic* g = c->AsGraphic();
+    for (const Graphic* g : world_.Graphics()) {
         if (!g || !g->raycastTarget || !g->IsActiveAndEnabled()) continue;
         GameObject* o = g->gameObject();
         if (o == top || o->IsDestroyed() || !hits(o)) continue;
         if (!top || above(top, o)) top = o;
     }
     return top;
+}
+
+uint8_t EventSystem::HandlerBits(const Component* c) {
+    if (!(c->pointerHandlers_ & kKnown))
+        c->pointerHandlers_ = uint8_t(kKnown | (dynamic_cast<const IPointerDownHandler*>(c) ? kDown : 0) |
+                                      (dynamic_cast<const IPointerUpHandler*>(c) ? kUp : 0) |
+                                      (dynamic_cast<const IPointerClickHandler*>(c) ? kClick : 0) |
+                                      (dynamic_cast<const IDragHandler*>(c) ? kDrag : 0));
+    return c->pointerHandlers_;
 }
 
 EventSystem::Press* EventSystem::Find(int id) {

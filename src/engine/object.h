@@ -4,6 +4,7 @@
 // Refs, so a delayed step can ask cheaply whether its owner still exists.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -98,6 +99,7 @@ public:
 private:
     friend class GameObject;
     friend class World;
+    friend class EventSystem;
     GameObject* gameObject_ = nullptr;
     bool enabled_ = true;
     bool awoken_ = false;
@@ -106,6 +108,10 @@ private:
     bool destroyPending_ = false;
     bool destroyed_ = false;  // OnDestroy delivered
     size_t registryIndex_ = 0;
+    size_t graphicIndex_ = SIZE_MAX;  // in the world's graphics, for graphics
+    // The pointer-handler interfaces the component implements, found once
+    // (its type does not change) so that dispatch needs no casts to ask.
+    mutable uint8_t pointerHandlers_ = 0;
 };
 
 class GameObject : public Object {
