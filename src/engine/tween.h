@@ -169,6 +169,8 @@ private:
         bool begun = false;
     };
 
+    // Orders the elements by start, once, before the first move.
+    void Begin();
     void Advance(float dt);
     // Moves the timeline from eased position `from` to `to` within one loop.
     void Sweep(float from, float to, bool fromCycleStart);
