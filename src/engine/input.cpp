@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <typeinfo>
+#include <utility>
 
 #include "engine/platform.h"
 #include "engine/world.h"
@@ -245,12 +247,21 @@ GameObject* EventSystem::Raycast(Vec2 screen) const {
 }
 
 uint8_t EventSystem::HandlerBits(const Component* c) {
-    if (!(c->pointerHandlers_ & kKnown))
-        c->pointerHandlers_ = uint8_t(kKnown | (dynamic_cast<const IPointerDownHandler*>(c) ? kDown : 0) |
-                                      (dynamic_cast<const IPointerUpHandler*>(c) ? kUp : 0) |
-                                      (dynamic_cast<const IPointerClickHandler*>(c) ? kClick : 0) |
-                                      (dynamic_cast<const IDragHandler*>(c) ? kDrag : 0));
-    return c->pointerHandlers_;
+    if (c->pointerHandlers_ & kKnown) return c->pointerHandlers_;
+    // Components of one type answer alike, and new ones come all the time
+    // (a tile per row): each type is cast once.
+    static std::vector<std::pair<const std::type_info*, uint8_t>> types;
+    const std::type_info* type = &typeid(*c);
+    auto known = std::find_if(types.begin(), types.end(), [type](const auto& t) { return t.first == type; });
+    if (known == types.end()) {
+        uint8_t bits = uint8_t(kKnown | (dynamic_cast<const IPointerDownHandler*>(c) ? kDown : 0) |
+                               (dynamic_cast<const IPointerUpHandler*>(c) ? kUp : 0) |
+                               (dynamic_cast<const IPointerClickHandler*>(c) ? kClick : 0) |
+                               (dynamic_cast<const IDragHandler*>(c) ? kDrag : 0));
+        known = types.insert(types.end(), {type, bits});
+    }
+    c->pointerHandlers_ = known->second;
+    return known->second;
 }
 
 EventSystem::Press* EventSystem::Find(int id) {
