@@ -111,22 +111,6 @@ Vec2 Camera::WorldToScreen(Vec2 w) const {
 
 namespace {
 
-// `in` (in the parent's space) in the object's own space; false when the
-// object is scaled to nothing (no point of it has a place on screen).
-bool ToLocal(const GameObject* o, const Rect& parentRect, Vec2 in, Vec2* out) {
-    Vec3 s = o->LocalScale();
-    if (o->LocalRotationZ() == 0) {
-        if (s.x == 0 || s.y == 0) return false;
-        Vec2 t = o->LocalPositionIn(parentRect);
-        *out = {(in.x - t.x) / s.x, (in.y - t.y) / s.y};
-        return true;
-    }
-    Affine local = o->LocalMatrixIn(parentRect);
-    if (local.Determinant() == 0) return false;
-    *out = local.Inverse().Apply(in);
-    return true;
-}
-
 bool Masks(const GameObject* o) {
     for (size_t i = 0; i < o->ComponentCount(); ++i) {
         const Graphic* g = o->ComponentAt(i)->AsGraphic();
@@ -148,7 +132,7 @@ bool Through(const GameObject* o, Vec2 world, bool clip, Vec2* p, Rect* rect, co
         *p = world;
         *rect = {-canvas.x / 2, -canvas.y / 2, canvas.x, canvas.y};
     }
-    if (!ToLocal(o, *rect, *p, p)) return false;
+    if (!o->ParentToLocalIn(*rect, *p, p)) return false;
     *rect = o->LocalRectIn(*rect);
     return !clip || o == target || rect->Contains(*p) || !Masks(o);
 }
@@ -223,7 +207,7 @@ GameObject* EventSystem::Raycast(Vec2 screen) const {
             parent = up;
             parentPasses = Through(up, point, true, &inParent, &parentRect, o);
         }
-        return parentPasses && ToLocal(o, parentRect, inParent, &p) && o->LocalRectIn(parentRect).Contains(p);
+        return parentPasses && o->ParentToLocalIn(parentRect, inParent, &p) && o->LocalRectIn(parentRect).Contains(p);
     };
     // Whether `b` is drawn after (above) `a`: depth first, children after
     // their parent, later siblings after earlier ones.

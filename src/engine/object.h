@@ -231,6 +231,10 @@ public:
     Affine LocalMatrixIn(const Rect& parentRect) const {
         return Affine::Trs(LocalPositionIn(parentRect), rotationZ_, {localScale_.x, localScale_.y});
     }
+    // A point of the parent's space in this object's own, given the
+    // parent's rectangle; false when the object is scaled to nothing (no
+    // point of it has a place on screen).
+    bool ParentToLocalIn(const Rect& parentRect, Vec2 inParent, Vec2* local) const;
     // Composed from the root down, each ancestor measured once.
     Affine WorldMatrix() const;
     Vec3 Position() const;  // world position of the pivot
