@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <random>
 
 #include "engine/engine.h"
 #include "engine/icons.h"
@@ -22,6 +23,7 @@ constexpr Color kDiamond = Color::Rgba8(64, 200, 255);
 constexpr Color kGiftGold = Color::Rgba8(255, 196, 54);
 constexpr Color kHalo = Color::Rgba8(255, 255, 255, 150);
 constexpr Color kTestText = Color::Rgba8(24, 28, 44, 210);
+constexpr unsigned kDrawSeed = 20240611;
 
 void Place(GameObject* o, Vec2 anchor, Vec2 pivot, Vec2 pos, Vec2 size) {
     o->SetAnchors(anchor, anchor);
@@ -182,6 +184,19 @@ GreatPerfectEffect* GreatPerfectEffect::Create(World& world, GameObject* parent)
     burst->GreatSprite = Word("GreatSprite", "GREAT", Color::White(), Color::Rgba8(40, 200, 110, 170));
     burst->PerfectPrite = Word("PerfectPrite", "PERFECT", Color::Rgba8(255, 250, 226), Color::Rgba8(255, 150, 20, 190));
     burst->pieces_.reserve(kPieces);
+    // A generator of the effect's own: making the layer leaves the game's
+    // draws (the board's columns) as they were.
+    std::minstd_rand gen(kDrawSeed);
+    auto range = [&gen](float min, float max) { return std::uniform_real_distribution<float>(min, max)(gen); };
+    for (Draw& d : burst->draws_) {
+        d.scale = range(0.4f, 1.f);
+        d.rotation = range(0.f, 360.f);
+        float turn = range(-45.f, 45.f) * 3.14159265f / 180.f;
+        d.turnCos = std::cos(turn);
+        d.turnSin = std::sin(turn);
+        d.dx = range(50.f, 120.f);
+        d.dy = range(20.f, 45.f);
+    }
     return burst;
 }
 
@@ -221,18 +236,19 @@ void GreatPerfectEffect::DoEffectWithType(GreatPerfectEffectType type) {
         pieces_ = pieces;
         for (PictureImage* piece : pieces_) piece->gameObject()->SetActive(true);
     }
+    // Never the last burst's start again, so no two bursts in a row match.
+    lastDraw_ = (lastDraw_ + Random::Range(1, kDraws)) % kDraws;
     for (int i = 0; i < kPieces; ++i) {
+        const Draw& draw = draws_[(lastDraw_ + i) % kDraws];
         GameObject* o = pieces_[size_t(i)]->gameObject();
-        o->SetLocalScale(Random::Range(0.4f, 1.f));
-        o->SetLocalRotationZ(Random::Range(0.f, 360.f));
+        o->SetLocalScale(draw.scale);
+        o->SetLocalRotationZ(draw.rotation);
 
         Vec2 d = _directions[size_t(i) % _directions.size()];
-        float turn = Random::Range(-45.f, 45.f) * 3.14159265f / 180.f;
-        Vec2 r{d.x * std::cos(turn) - d.y * std::sin(turn), d.x * std::sin(turn) + d.y * std::cos(turn)};
+        Vec2 r{d.x * draw.turnCos - d.y * draw.turnSin, d.x * draw.turnSin + d.y * draw.turnCos};
         float len = std::hypot(r.x, r.y);
         Vec2 dir = len < 0.00001f ? Vec2{0, 0} : r * (1 / len);
-        float dx = Random::Range(50.f, 120.f), dy = Random::Range(20.f, 45.f);
-        flights_[i] = {dir.x * dx, dir.y * dy};
+        flights_[i] = {dir.x * draw.dx, dir.y * draw.dy};
     }
 
     PictureImage* text = TakeText(type);

@@ -113,6 +113,19 @@ private:
     // The burst `t` seconds after it began.
     void Show(float t);
 
+    // A piece's random look and throw, drawn when the effect is made: a
+    // burst takes kPieces rows in a row from a new random start (the one
+    // draw of the game's generator a burst makes), so bursts differ without
+    // a piece's worth of draws on every tap.
+    struct Draw {
+        float scale, rotation;
+        float turnCos, turnSin;  // the turn off its diagonal
+        float dx, dy;            // how far out, across and up
+    };
+    static constexpr int kDraws = 64;
+    Draw draws_[kDraws] = {};
+    int lastDraw_ = 0;
+
     PictureImage* text_ = nullptr;
     std::vector<PictureImage*> pieces_;
     PictureImage* texts_[3] = {};
