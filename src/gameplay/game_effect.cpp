@@ -392,9 +392,18 @@ void GameEffect::Bump(float scale) {
     Engine::Get().tweens().Kill(this, true);
     GameObject* o = TopLabel->gameObject();
     o->SetLocalScale(1);
-    Timeline()
-        .Append(tween::Scale(o, scale, Constant::TOP_LABEL_BASE_SPEED))
-        .Append(tween::Scale(o, 1.f, Constant::TOP_LABEL_BASE_SPEED));
+    // Up and back in one step of a single timeline: the score bumps with
+    // every tap, and this needs no state beyond the two scales.
+    Tweener bump;
+    bump.duration = 2 * Constant::TOP_LABEL_BASE_SPEED;
+    bump.ease = Ease::Linear;
+    bump.apply = [o, scale](float k) {
+        o->SetLocalScale(k < 0.5f ? Lerp(1, scale, EaseValue(Ease::OutQuad, 2 * k))
+                                  : Lerp(scale, 1, EaseValue(Ease::OutQuad, 2 * k - 1)));
+    };
+    bump.target = o->Token();
+    bump.hasTarget = true;
+    Timeline().Append(std::move(bump));
 }
 
 void GameEffect::GenerateGiftEffect(GiftType giftType, int value, Vec2 screenPos) {
