@@ -115,6 +115,8 @@ public:
 
     // The topmost hit target under a screen point, or null.
     GameObject* Raycast(Vec2 screen) const;
+    // Whether a pointer currently presses any target.
+    bool IsPointerOverTarget(Vec2 screen) const { return Raycast(screen) != nullptr; }
 
     // Whether the component implements a pointer-handler interface; asked
     // of every component up from a hit, so answered without a cast.
@@ -122,8 +124,6 @@ public:
     static bool Implements(const Component* c) {
         return HandlerBits(c) & BitOf<Handler>();
     }
-    // Whether a pointer currently presses any target.
-    bool IsPointerOverTarget(Vec2 screen) const { return Raycast(screen) != nullptr; }
 
 private:
     struct Press {

@@ -23,7 +23,7 @@ constexpr Color kDiamond = Color::Rgba8(64, 200, 255);
 constexpr Color kGiftGold = Color::Rgba8(255, 196, 54);
 constexpr Color kHalo = Color::Rgba8(255, 255, 255, 150);
 constexpr Color kTestText = Color::Rgba8(24, 28, 44, 210);
-constexpr unsigned kDrawSeed = 20240611;
+constexpr unsigned kDrawSeed = 7919;
 
 void Place(GameObject* o, Vec2 anchor, Vec2 pivot, Vec2 pos, Vec2 size) {
     o->SetAnchors(anchor, anchor);
@@ -262,9 +262,9 @@ void GreatPerfectEffect::DoEffectWithType(GreatPerfectEffectType type) {
     o->SetLocalRotationZ(0);
     Show(0);
 
-    // One timeline plays the whole burst from the table above: a timeline
-    // and a pair of closures per piece would cost more than all else a tap
-    // does, and every tap makes a burst.
+    // One timeline plays the whole burst from the flights above: every tap
+    // makes a burst, and a timeline with closures per piece and per value
+    // cost more than all the rest of a tap.
     Tweener burst;
     burst.duration = 4 * Constant::GREAT_PERFECT_EFFECT_BASE_SPEED;
     burst.ease = Ease::Linear;
