@@ -54,11 +54,18 @@ namespace {
 // A value change between captured start and fixed end of N floats.
 template <typename V, typename Get, typename Set>
 Tweener Make(const Object* owner, V to, float duration, Get get, Set set) {
-    auto from = std::make_shared<V>();
+    struct Change {
+        V from, to;
+        Get get;
+        Set set;
+    };
+    auto change = std::make_shared<Change>(Change{V{}, to, std::move(get), std::move(set)});
+    Change* c = change.get();
     Tweener t;
     t.duration = duration;
-    t.begin = [from, get] { *from = get(); };
-    t.apply = [from, to, set](float k) { set(*from, to, k); };
+    t.state = std::move(change);
+    t.begin = [c] { c->from = c->get(); };
+    t.apply = [c](float k) { c->set(c->from, c->to, k); };
     if (owner) {
         t.target = owner->Token();
         t.hasTarget = true;
