@@ -236,19 +236,6 @@ Affine GameObject::LocalMatrix() const {
     return Affine::Trs(LocalPosition().xy(), rotationZ_, {localScale_.x, localScale_.y});
 }
 
-bool GameObject::ParentToLocalIn(const Rect& parentRect, Vec2 inParent, Vec2* local) const {
-    if (rotationZ_ == 0) {
-        if (localScale_.x == 0 || localScale_.y == 0) return false;
-        Vec2 t = LocalPositionIn(parentRect);
-        *local = {(inParent.x - t.x) / localScale_.x, (inParent.y - t.y) / localScale_.y};
-        return true;
-    }
-    Affine m = LocalMatrixIn(parentRect);
-    if (m.Determinant() == 0) return false;
-    *local = m.Inverse().Apply(inParent);
-    return true;
-}
-
 Affine GameObject::WorldMatrix() const {
     const GameObject* chain[32];
     size_t n = 0;

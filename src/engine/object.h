@@ -234,7 +234,18 @@ public:
     // A point of the parent's space in this object's own, given the
     // parent's rectangle; false when the object is scaled to nothing (no
     // point of it has a place on screen).
-    bool ParentToLocalIn(const Rect& parentRect, Vec2 inParent, Vec2* local) const;
+    bool ParentToLocalIn(const Rect& parentRect, Vec2 inParent, Vec2* local) const {
+        if (rotationZ_ == 0) {
+            if (localScale_.x == 0 || localScale_.y == 0) return false;
+            Vec2 t = LocalPositionIn(parentRect);
+            *local = {(inParent.x - t.x) / localScale_.x, (inParent.y - t.y) / localScale_.y};
+            return true;
+        }
+        Affine m = LocalMatrixIn(parentRect);
+        if (m.Determinant() == 0) return false;
+        *local = m.Inverse().Apply(inParent);
+        return true;
+    }
     // Composed from the root down, each ancestor measured once.
     Affine WorldMatrix() const;
     Vec3 Position() const;  // world position of the pivot
