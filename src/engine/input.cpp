@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <typeinfo>
+#include <utility>
 
 #include "engine/platform.h"
 #include "engine/world.h"
@@ -109,22 +111,6 @@ Vec2 Camera::WorldToScreen(Vec2 w) const {
 
 namespace {
 
-// `in` (in the parent's space) in the object's own space; false when the
-// object is scaled to nothing (no point of it has a place on screen).
-bool ToLocal(const GameObject* o, const Rect& parentRect, Vec2 in, Vec2* out) {
-    Vec3 s = o->LocalScale();
-    if (o->LocalRotationZ() == 0) {
-        if (s.x == 0 || s.y == 0) return false;
-        Vec2 t = o->LocalPositionIn(parentRect);
-        *out = {(in.x - t.x) / s.x, (in.y - t.y) / s.y};
-        return true;
-    }
-    Affine local = o->LocalMatrixIn(parentRect);
-    if (local.Determinant() == 0) return false;
-    *out = local.Inverse().Apply(in);
-    return true;
-}
-
 bool Masks(const GameObject* o) {
     for (size_t i = 0; i < o->ComponentCount(); ++i) {
         const Graphic* g = o->ComponentAt(i)->AsGraphic();
@@ -146,7 +132,7 @@ bool Through(const GameObject* o, Vec2 world, bool clip, Vec2* p, Rect* rect, co
         *p = world;
         *rect = {-canvas.x / 2, -canvas.y / 2, canvas.x, canvas.y};
     }
-    if (!ToLocal(o, *rect, *p, p)) return false;
+    if (!o->ParentToLocalIn(*rect, *p, p)) return false;
     *rect = o->LocalRectIn(*rect);
     return !clip || o == target || rect->Contains(*p) || !Masks(o);
 }
@@ -181,7 +167,7 @@ GameObject* HandlerUp(GameObject* o) {
     for (; o; o = o->Parent())
         for (size_t i = 0; i < o->ComponentCount(); ++i) {
             Component* c = o->ComponentAt(i);
-            if (!c->IsDestroyed() && c->Enabled() && dynamic_cast<Handler*>(c)) return o;
+            if (!c->IsDestroyed() && c->Enabled() && EventSystem::Implements<Handler>(c)) return o;
         }
     return nullptr;
 }
@@ -192,7 +178,7 @@ void Send(GameObject* o, Fn fn) {
     Ref<GameObject> ref(o);
     for (size_t i = 0; i < o->ComponentCount() && ref; ++i) {
         Component* c = o->ComponentAt(i);
-        if (c->IsDestroyed() || !c->IsActiveAndEnabled()) continue;
+        if (c->IsDestroyed() || !c->IsActiveAndEnabled() || !EventSystem::Implements<Handler>(c)) continue;
         if (auto* h = dynamic_cast<Handler*>(c)) fn(*h);
     }
 }
@@ -221,7 +207,7 @@ GameObject* EventSystem::Raycast(Vec2 screen) const {
             parent = up;
             parentPasses = Through(up, point, true, &inParent, &parentRect, o);
         }
-        return parentPasses && ToLocal(o, parentRect, inParent, &p) && o->LocalRectIn(parentRect).Contains(p);
+        return parentPasses && o->ParentToLocalIn(parentRect, inParent, &p) && o->LocalRectIn(parentRect).Contains(p);
     };
     // Whether `b` is drawn after (above) `a`: depth first, children after
     // their parent, later siblings after earlier ones.
@@ -235,15 +221,31 @@ GameObject* EventSystem::Raycast(Vec2 screen) const {
         return other_[i]->SiblingIndex() > chain_[i]->SiblingIndex();
     };
     GameObject* top = nullptr;
-    for (Component* c : world_.Components()) {
-        if (!c) continue;
-        const Graphic* g = c->AsGraphic();
+    for (const Graphic* g : world_.Graphics()) {
         if (!g || !g->raycastTarget || !g->IsActiveAndEnabled()) continue;
         GameObject* o = g->gameObject();
         if (o == top || o->IsDestroyed() || !hits(o)) continue;
         if (!top || above(top, o)) top = o;
     }
     return top;
+}
+
+uint8_t EventSystem::HandlerBits(const Component* c) {
+    if (c->pointerHandlers_ & kKnown) return c->pointerHandlers_;
+    // Components of one type answer alike, and new ones come all the time
+    // (a tile per row): each type is cast once.
+    static std::vector<std::pair<const std::type_info*, uint8_t>> types;
+    const std::type_info* type = &typeid(*c);
+    auto known = std::find_if(types.begin(), types.end(), [type](const auto& t) { return t.first == type; });
+    if (known == types.end()) {
+        uint8_t bits = uint8_t(kKnown | (dynamic_cast<const IPointerDownHandler*>(c) ? kDown : 0) |
+                               (dynamic_cast<const IPointerUpHandler*>(c) ? kUp : 0) |
+                               (dynamic_cast<const IPointerClickHandler*>(c) ? kClick : 0) |
+                               (dynamic_cast<const IDragHandler*>(c) ? kDrag : 0));
+        known = types.insert(types.end(), {type, bits});
+    }
+    c->pointerHandlers_ = known->second;
+    return known->second;
 }
 
 EventSystem::Press* EventSystem::Find(int id) {

@@ -3,7 +3,9 @@
 // conversions between screen pixels and rectangles.
 #pragma once
 
+#include <cstdint>
 #include <deque>
+#include <type_traits>
 #include <vector>
 
 #include "engine/components.h"
@@ -116,6 +118,13 @@ public:
     // Whether a pointer currently presses any target.
     bool IsPointerOverTarget(Vec2 screen) const { return Raycast(screen) != nullptr; }
 
+    // Whether the component implements a pointer-handler interface; asked
+    // of every component up from a hit, so answered without a cast.
+    template <typename Handler>
+    static bool Implements(const Component* c) {
+        return HandlerBits(c) & BitOf<Handler>();
+    }
+
 private:
     struct Press {
         int pointerId;
@@ -125,6 +134,17 @@ private:
         Vec2 lastPos;
         bool dragging = false;
     };
+    enum : uint8_t { kKnown = 1, kDown = 2, kUp = 4, kClick = 8, kDrag = 16 };
+    static uint8_t HandlerBits(const Component* c);
+    template <typename Handler>
+    static constexpr uint8_t BitOf() {
+        if constexpr (std::is_same_v<Handler, IPointerDownHandler>) return kDown;
+        else if constexpr (std::is_same_v<Handler, IPointerUpHandler>) return kUp;
+        else if constexpr (std::is_same_v<Handler, IPointerClickHandler>) return kClick;
+        else if constexpr (std::is_same_v<Handler, IDragHandler>) return kDrag;
+        else static_assert(sizeof(Handler) == 0, "not a pointer-handler interface");
+    }
+
     void Down(int id, Vec2 pos);
     void Move(int id, Vec2 pos);
     void Up(int id, Vec2 pos, bool canceled);

@@ -4,6 +4,7 @@
 // Refs, so a delayed step can ask cheaply whether its owner still exists.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -98,6 +99,7 @@ public:
 private:
     friend class GameObject;
     friend class World;
+    friend class EventSystem;
     GameObject* gameObject_ = nullptr;
     bool enabled_ = true;
     bool awoken_ = false;
@@ -106,6 +108,10 @@ private:
     bool destroyPending_ = false;
     bool destroyed_ = false;  // OnDestroy delivered
     size_t registryIndex_ = 0;
+    size_t graphicIndex_ = SIZE_MAX;  // in the world's graphics, for graphics
+    // The pointer-handler interfaces the component implements, found once
+    // (its type does not change) so that dispatch needs no casts to ask.
+    mutable uint8_t pointerHandlers_ = 0;
 };
 
 class GameObject : public Object {
@@ -224,6 +230,21 @@ public:
     }
     Affine LocalMatrixIn(const Rect& parentRect) const {
         return Affine::Trs(LocalPositionIn(parentRect), rotationZ_, {localScale_.x, localScale_.y});
+    }
+    // A point of the parent's space in this object's own, given the
+    // parent's rectangle; false when the object is scaled to nothing (no
+    // point of it has a place on screen).
+    bool ParentToLocalIn(const Rect& parentRect, Vec2 inParent, Vec2* local) const {
+        if (rotationZ_ == 0) {
+            if (localScale_.x == 0 || localScale_.y == 0) return false;
+            Vec2 t = LocalPositionIn(parentRect);
+            *local = {(inParent.x - t.x) / localScale_.x, (inParent.y - t.y) / localScale_.y};
+            return true;
+        }
+        Affine m = LocalMatrixIn(parentRect);
+        if (m.Determinant() == 0) return false;
+        *local = m.Inverse().Apply(inParent);
+        return true;
     }
     // Composed from the root down, each ancestor measured once.
     Affine WorldMatrix() const;

@@ -54,11 +54,18 @@ namespace {
 // A value change between captured start and fixed end of N floats.
 template <typename V, typename Get, typename Set>
 Tweener Make(const Object* owner, V to, float duration, Get get, Set set) {
-    auto from = std::make_shared<V>();
+    struct Change {
+        V from, to;
+        Get get;
+        Set set;
+    };
+    auto change = std::make_shared<Change>(Change{V{}, to, std::move(get), std::move(set)});
+    Change* c = change.get();
     Tweener t;
     t.duration = duration;
-    t.begin = [from, get] { *from = get(); };
-    t.apply = [from, to, set](float k) { set(*from, to, k); };
+    t.state = std::move(change);
+    t.begin = [c] { c->from = c->get(); };
+    t.apply = [c](float k) { c->set(c->from, c->to, k); };
     if (owner) {
         t.target = owner->Token();
         t.hasTarget = true;
@@ -227,17 +234,21 @@ void Sequence::Sweep(float from, float to, bool fromCycleStart) {
     }
 }
 
+void Sequence::Begin() {
+    started_ = true;
+    fresh_ = true;
+    // Built by appending, a timeline is almost always in order already.
+    auto earlier = [](const Element& a, const Element& b) { return a.start < b.start; };
+    if (!std::is_sorted(elements_.begin(), elements_.end(), earlier))
+        std::stable_sort(elements_.begin(), elements_.end(), earlier);
+}
+
 void Sequence::Advance(float dt) {
     if (LinkGone()) {
         MarkKilled();
         return;
     }
-    if (!started_) {
-        started_ = true;
-        std::stable_sort(elements_.begin(), elements_.end(),
-                         [](const Element& a, const Element& b) { return a.start < b.start; });
-        fresh_ = true;
-    }
+    if (!started_) Begin();
     float remaining = std::max(0.f, dt);
     for (int guard = 0; IsActive(); ++guard) {
         bool back = Backward();
@@ -297,12 +308,7 @@ void Sequence::Play() {
 void Sequence::Kill(bool complete) {
     if (!IsActive()) return;
     if (complete && !LinkGone()) {
-        if (!started_) {
-            started_ = true;
-            std::stable_sort(elements_.begin(), elements_.end(),
-                             [](const Element& a, const Element& b) { return a.start < b.start; });
-            fresh_ = true;
-        }
+        if (!started_) Begin();
         bool back = Backward();
         Sweep(Position(linear_, back), Position(duration_, back), fresh_);
         fresh_ = false;
@@ -355,13 +361,24 @@ void TweenManager::Update(float gameDelta, float realDelta) {
 }
 
 namespace {
+// What a tag reaches is held apart before any of it is controlled, since a
+// control may run callbacks that make timelines. A tag mostly reaches one
+// timeline or none, which needs no list.
 template <typename Fn>
 int ForTag(std::vector<std::shared_ptr<Sequence>>& list, TweenTag id, Fn fn) {
-    std::vector<std::shared_ptr<Sequence>> hit;
+    std::shared_ptr<Sequence> first;
+    std::vector<std::shared_ptr<Sequence>> more;
     for (auto& s : list)
-        if (s->IsActive() && id.Reaches(s->Id())) hit.push_back(s);
-    for (auto& s : hit) fn(*s);
-    return static_cast<int>(hit.size());
+        if (s->IsActive() && id.Reaches(s->Id())) {
+            if (!first)
+                first = s;
+            else
+                more.push_back(s);
+        }
+    if (!first) return 0;
+    fn(*first);
+    for (auto& s : more) fn(*s);
+    return 1 + static_cast<int>(more.size());
 }
 }  // namespace
 

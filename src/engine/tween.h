@@ -65,6 +65,10 @@ struct Tweener {
     std::function<void(float)> apply;  // eased progress 0..1
     std::weak_ptr<char> target;        // the timeline stops when this is gone
     bool hasTarget = false;
+    // What begin and apply share (the start value, the end, how to read and
+    // write), kept alive with them; they hold only its address, which keeps
+    // them small enough to need no allocation of their own.
+    std::shared_ptr<void> state;
 
     Tweener& SetEase(Ease e) & {
         ease = e;
@@ -169,6 +173,8 @@ private:
         bool begun = false;
     };
 
+    // Orders the elements by start, once, before the first move.
+    void Begin();
     void Advance(float dt);
     // Moves the timeline from eased position `from` to `to` within one loop.
     void Sweep(float from, float to, bool fromCycleStart);

@@ -140,12 +140,19 @@ GameObject* World::Find(std::string_view name) const {
 void World::Register(Component* c) {
     c->registryIndex_ = components_.size();
     components_.push_back(c);
+    if (Graphic* g = c->AsGraphic()) {
+        c->graphicIndex_ = graphics_.size();
+        graphics_.push_back(g);
+    }
 }
 
 void World::Unregister(Component* c) {
     if (c->registryIndex_ < components_.size() && components_[c->registryIndex_] == c) {
         components_[c->registryIndex_] = nullptr;
         ++nullComponents_;
+    }
+    if (c->graphicIndex_ < graphics_.size() && static_cast<Component*>(graphics_[c->graphicIndex_]) == c) {
+        graphics_[c->graphicIndex_] = nullptr;
     }
 }
 
@@ -283,6 +290,8 @@ void World::Compact() {
     std::erase(components_, nullptr);
     for (size_t i = 0; i < components_.size(); ++i) components_[i]->registryIndex_ = i;
     nullComponents_ = 0;
+    std::erase(graphics_, nullptr);
+    for (size_t i = 0; i < graphics_.size(); ++i) graphics_[i]->graphicIndex_ = i;
 }
 
 size_t World::ComponentCount() const { return components_.size() - nullComponents_; }

@@ -92,6 +92,9 @@ public:
     TweenManager& Tweens() const { return tweens_; }
     // Every component in creation order; null where one has gone.
     const std::vector<Component*>& Components() const { return components_; }
+    // The graphics among them, in the same order and with the same gaps:
+    // what the event system looks through for hit targets.
+    const std::vector<Graphic*>& Graphics() const { return graphics_; }
 
     size_t ObjectCount() const { return objectCount_; }
     size_t ComponentCount() const;
@@ -117,6 +120,7 @@ private:
     std::vector<std::unique_ptr<GameObject>> roots_;
     std::vector<Component*> components_;  // creation order; null once gone
     size_t nullComponents_ = 0;
+    std::vector<Graphic*> graphics_;  // likewise, compacted with them
     std::vector<Ref<GameObject>> pendingObjects_;
     std::vector<Ref<Component>> pendingComponents_;
     std::map<std::string, SceneBuilder, std::less<>> scenes_;

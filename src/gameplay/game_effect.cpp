@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <random>
 
 #include "engine/engine.h"
 #include "engine/icons.h"
@@ -22,6 +23,7 @@ constexpr Color kDiamond = Color::Rgba8(64, 200, 255);
 constexpr Color kGiftGold = Color::Rgba8(255, 196, 54);
 constexpr Color kHalo = Color::Rgba8(255, 255, 255, 150);
 constexpr Color kTestText = Color::Rgba8(24, 28, 44, 210);
+constexpr unsigned kDrawSeed = 7919;
 
 void Place(GameObject* o, Vec2 anchor, Vec2 pivot, Vec2 pos, Vec2 size) {
     o->SetAnchors(anchor, anchor);
@@ -182,76 +184,107 @@ GreatPerfectEffect* GreatPerfectEffect::Create(World& world, GameObject* parent)
     burst->GreatSprite = Word("GreatSprite", "GREAT", Color::White(), Color::Rgba8(40, 200, 110, 170));
     burst->PerfectPrite = Word("PerfectPrite", "PERFECT", Color::Rgba8(255, 250, 226), Color::Rgba8(255, 150, 20, 190));
     burst->pieces_.reserve(kPieces);
+    // A generator of the effect's own: making the layer leaves the game's
+    // draws (the board's columns) as they were.
+    std::minstd_rand gen(kDrawSeed);
+    auto range = [&gen](float min, float max) { return std::uniform_real_distribution<float>(min, max)(gen); };
+    for (Draw& d : burst->draws_) {
+        d.scale = range(0.4f, 1.f);
+        d.rotation = range(0.f, 360.f);
+        float turn = range(-45.f, 45.f) * 3.14159265f / 180.f;
+        d.turnCos = std::cos(turn);
+        d.turnSin = std::sin(turn);
+        d.dx = range(50.f, 120.f);
+        d.dy = range(20.f, 45.f);
+    }
     return burst;
 }
 
-PictureImage* GreatPerfectEffect::TakeText(const EffectPicture& picture) {
-    for (PictureImage* image : pool_)
-        if (image->PictureName() == picture.name) return image;
-    PictureImage* image = TextModel->Clone(Container, "Text");
-    image->SetPicture(picture);
-    pool_.push_back(image);
-    return image;
+PictureImage* GreatPerfectEffect::TakeText(GreatPerfectEffectType type) {
+    const int i = type == GreatPerfectEffectType::Perfect ? 2 : type == GreatPerfectEffectType::Great ? 1 : 0;
+    PictureImage*& text = texts_[i];
+    if (!text) {
+        text = TextModel->Clone(Container, "Text");
+        text->SetPicture(i == 2 ? PerfectPrite : i == 1 ? GreatSprite : CoolSprite);
+        text->SetNativeSize();
+    }
+    return text;
 }
 
-void GreatPerfectEffect::TakePieces(const EffectPicture& picture) {
-    pieces_.clear();
-    for (PictureImage* image : pool_)
-        if (pieces_.size() < size_t(kPieces) && image->PictureName() == picture.name) pieces_.push_back(image);
-    while (pieces_.size() < size_t(kPieces)) {
-        PictureImage* image = TileModel->Clone(Container, "Tile");
-        image->SetPicture(picture);
-        pool_.push_back(image);
-        pieces_.push_back(image);
+const std::vector<PictureImage*>& GreatPerfectEffect::TakePieces(PieceSet set) {
+    std::vector<PictureImage*>& pieces = sets_[set];
+    if (pieces.empty()) {
+        const EffectPicture& picture = set == kTriangles ? TrianglePrite : SquareSprite;
+        pieces.reserve(kPieces);
+        for (int i = 0; i < kPieces; ++i) {
+            PictureImage* piece = TileModel->Clone(Container, "Tile");
+            piece->SetPicture(picture);
+            piece->SetNativeSize();
+            pieces.push_back(piece);
+        }
     }
+    return pieces;
 }
 
 void GreatPerfectEffect::DoEffectWithType(GreatPerfectEffectType type) {
-    TweenManager& tweens = Engine::Get().tweens();
-    tweens.Kill({this, kTextTimeline});
-    tweens.Kill({this, kTilesTimeline});
-    for (PictureImage* image : pool_) image->gameObject()->SetActive(false);
+    Engine::Get().tweens().Kill({this, kBurstTimeline});
 
-    const float speed = Constant::GREAT_PERFECT_EFFECT_BASE_SPEED;
-    TakePieces(type == GreatPerfectEffectType::Perfect ? TrianglePrite : SquareSprite);
+    const std::vector<PictureImage*>& pieces =
+        TakePieces(type == GreatPerfectEffectType::Perfect ? kTriangles : kSquares);
+    if (pieces_.empty() || pieces_.front() != pieces.front()) {
+        for (PictureImage* piece : pieces_) piece->gameObject()->SetActive(false);
+        pieces_ = pieces;
+        for (PictureImage* piece : pieces_) piece->gameObject()->SetActive(true);
+    }
+    // Never the last burst's start again, so no two bursts in a row match.
+    lastDraw_ = (lastDraw_ + Random::Range(1, kDraws)) % kDraws;
     for (int i = 0; i < kPieces; ++i) {
-        PictureImage* piece = pieces_[size_t(i)];
-        GameObject* o = piece->gameObject();
-        piece->SetNativeSize();
-        piece->SetAlpha(1);
-        o->SetActive(true);
-        o->SetLocalPosition({0, 0});
-        o->SetLocalScale(Random::Range(0.4f, 1.f));
-        o->SetLocalRotationZ(Random::Range(0.f, 360.f));
+        const Draw& draw = draws_[(lastDraw_ + i) % kDraws];
+        GameObject* o = pieces_[size_t(i)]->gameObject();
+        o->SetLocalScale(draw.scale);
+        o->SetLocalRotationZ(draw.rotation);
 
         Vec2 d = _directions[size_t(i) % _directions.size()];
-        float turn = Random::Range(-45.f, 45.f) * 3.14159265f / 180.f;
-        Vec2 r{d.x * std::cos(turn) - d.y * std::sin(turn), d.x * std::sin(turn) + d.y * std::cos(turn)};
+        Vec2 r{d.x * draw.turnCos - d.y * draw.turnSin, d.x * draw.turnSin + d.y * draw.turnCos};
         float len = std::hypot(r.x, r.y);
         Vec2 dir = len < 0.00001f ? Vec2{0, 0} : r * (1 / len);
-        float dx = Random::Range(50.f, 120.f), dy = Random::Range(20.f, 45.f);
-        Vec3 to = o->LocalPosition() + Vec3{dir.x * dx, dir.y * dy};
-        Timeline(kTilesTimeline)
-            .Append(tween::LocalMove(o, to, 3 * speed).SetEase(Ease::OutQuad))
-            .Join(piece->Fade(0, 4 * speed).SetEase(Ease::InQuad));
+        flights_[i] = {dir.x * draw.dx, dir.y * draw.dy};
     }
 
-    const EffectPicture& word = type == GreatPerfectEffectType::Perfect ? PerfectPrite
-                                : type == GreatPerfectEffectType::Great ? GreatSprite
-                                                                        : CoolSprite;
-    text_ = TakeText(word);
+    PictureImage* text = TakeText(type);
+    if (text != text_) {
+        if (text_) text_->gameObject()->SetActive(false);
+        text_ = text;
+        text_->gameObject()->SetActive(true);
+    }
     GameObject* o = text_->gameObject();
-    text_->SetNativeSize();
-    text_->SetAlpha(1);
-    o->SetActive(true);
-    o->SetAsLastSibling();
-    o->SetLocalPosition({0, 0});
-    o->SetLocalScale(kTextStartScale);
+    if (Container->Child(Container->ChildCount() - 1) != o) o->SetAsLastSibling();
     o->SetLocalRotationZ(0);
-    Timeline(kTextTimeline)
-        .Append(tween::Scale(o, 1.f, speed).SetEase(Ease::OutBack))
-        .AppendInterval(2 * speed)
-        .Append(text_->Fade(0, speed));
+    Show(0);
+
+    // One timeline plays the whole burst from the flights above: every tap
+    // makes a burst, and a timeline with closures per piece and per value
+    // cost more than all the rest of a tap.
+    Tweener burst;
+    burst.duration = 4 * Constant::GREAT_PERFECT_EFFECT_BASE_SPEED;
+    burst.ease = Ease::Linear;
+    burst.apply = [this, length = burst.duration](float k) { Show(k * length); };
+    Timeline(kBurstTimeline).Append(std::move(burst));
+}
+
+void GreatPerfectEffect::Show(float t) {
+    // The pieces fly out for three steps and fade over four; the word grows
+    // in one, holds two and fades in the last.
+    const float step = Constant::GREAT_PERFECT_EFFECT_BASE_SPEED;
+    const float flown = EaseValue(Ease::OutQuad, t / (3 * step));
+    const float pieceAlpha = Lerp(1, 0, EaseValue(Ease::InQuad, t / (4 * step)));
+    for (size_t i = 0; i < pieces_.size(); ++i) {
+        pieces_[i]->gameObject()->SetLocalPosition({Lerp(0, flights_[i].x, flown), Lerp(0, flights_[i].y, flown), 0});
+        pieces_[i]->SetAlpha(pieceAlpha);
+    }
+    if (!text_) return;
+    text_->gameObject()->SetLocalScale(Lerp(kTextStartScale, 1, EaseValue(Ease::OutBack, t / step)));
+    text_->SetAlpha(Lerp(1, 0, EaseValue(Ease::OutQuad, (t - 3 * step) / step)));
 }
 
 // --- GameEffect ---
@@ -359,9 +392,18 @@ void GameEffect::Bump(float scale) {
     Engine::Get().tweens().Kill(this, true);
     GameObject* o = TopLabel->gameObject();
     o->SetLocalScale(1);
-    Timeline()
-        .Append(tween::Scale(o, scale, Constant::TOP_LABEL_BASE_SPEED))
-        .Append(tween::Scale(o, 1.f, Constant::TOP_LABEL_BASE_SPEED));
+    // Up and back in one step of a single timeline: the score bumps with
+    // every tap, and this needs no state beyond the two scales.
+    Tweener bump;
+    bump.duration = 2 * Constant::TOP_LABEL_BASE_SPEED;
+    bump.ease = Ease::Linear;
+    bump.apply = [o, scale](float k) {
+        o->SetLocalScale(k < 0.5f ? Lerp(1, scale, EaseValue(Ease::OutQuad, 2 * k))
+                                  : Lerp(scale, 1, EaseValue(Ease::OutQuad, 2 * k - 1)));
+    };
+    bump.target = o->Token();
+    bump.hasTarget = true;
+    Timeline().Append(std::move(bump));
 }
 
 void GameEffect::GenerateGiftEffect(GiftType giftType, int value, Vec2 screenPos) {

@@ -91,9 +91,8 @@ public:
 
     void DoEffectWithType(GreatPerfectEffectType type);
 
-    // Keys of the two timeline groups, each restarted by a new burst.
-    static constexpr int kTextTimeline = 1;
-    static constexpr int kTilesTimeline = 2;
+    // Key of the burst's timeline, restarted by a new burst.
+    static constexpr int kBurstTimeline = 1;
     // What the last burst shows: its word (null before the first burst)
     // and its pieces.
     PictureImage* Text() const { return text_; }
@@ -103,15 +102,35 @@ public:
     static constexpr float kTextStartScale = 0.8f;
 
 private:
-    // Bursts come with every tap, so the pieces and words under Container
-    // are made once per picture and reused: a new burst resets them, which
-    // removes the previous one at once just as destroying it would.
-    PictureImage* TakeText(const EffectPicture& picture);
-    void TakePieces(const EffectPicture& picture);
+    // Bursts come with every tap, so each picture's word or set of pieces
+    // under Container is made once and reused: a new burst resets it, which
+    // removes the previous one at once just as destroying it would. A set
+    // stays active from one burst to the next of the same look (transparent
+    // once it has faded); only a change of look swaps the active objects.
+    enum PieceSet { kSquares, kTriangles, kPieceSets };
+    PictureImage* TakeText(GreatPerfectEffectType type);
+    const std::vector<PictureImage*>& TakePieces(PieceSet set);
+    // The burst `t` seconds after it began.
+    void Show(float t);
+
+    // A piece's random look and throw, drawn when the effect is made: a
+    // burst takes kPieces rows in a row from a new random start (the one
+    // draw of the game's generator a burst makes), so bursts differ without
+    // a piece's worth of draws on every tap.
+    struct Draw {
+        float scale, rotation;
+        float turnCos, turnSin;  // the turn off its diagonal
+        float dx, dy;            // how far out, across and up
+    };
+    static constexpr int kDraws = 64;
+    Draw draws_[kDraws] = {};
+    int lastDraw_ = 0;
 
     PictureImage* text_ = nullptr;
     std::vector<PictureImage*> pieces_;
-    std::vector<PictureImage*> pool_;  // every piece and word under Container
+    PictureImage* texts_[3] = {};
+    std::vector<PictureImage*> sets_[kPieceSets];
+    Vec2 flights_[kPieces] = {};  // where each piece of the burst ends, from the centre
 };
 
 class GameEffect : public SingletonMono<GameEffect> {

@@ -217,6 +217,15 @@ public:
 
 template <typename Fn>
 void PianoTile::ForEachPressInside(Fn&& fn) const {
+    const GameObject* o = gameObject();
+    if (Playfield* board = Board(); board && board->NodeContainer && o->Parent() == board->NodeContainer) {
+        const std::vector<Playfield::NewPress>& presses = board->NewPresses();
+        for (size_t i = 0; i < presses.size(); ++i) {
+            const Playfield::NewPress press = presses[i];  // what fn does may lead to a new measurement
+            if (board->PressInside(o, press)) fn(press.screen, press.fingerId);
+        }
+        return;
+    }
     Engine& engine = Engine::Get();
     const Input& input = engine.input();
     const Camera& camera = Playfield::BoardCamera();

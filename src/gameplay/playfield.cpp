@@ -54,6 +54,34 @@ const Camera& Playfield::BoardCamera() {
     return Engine::Get().camera();
 }
 
+void Playfield::MeasureNewPresses() {
+    newPresses_.clear();
+    if (!NodeContainer) return;
+    Engine& engine = Engine::Get();
+    newPressesFrame_ = engine.time().frameCount();
+    newPressesContainerAt_ = NodeContainer->AnchoredPosition();
+    containerRect_ = NodeContainer->LocalRect();
+    const Camera& camera = BoardCamera();
+    auto add = [&](Vec2 screen, int finger) {
+        Vec2 local;
+        if (camera.ScreenPointToLocalPointInRectangle(NodeContainer, screen, &local))
+            newPresses_.push_back({screen, local, finger});
+    };
+    const Input& input = engine.input();
+    if (GMath::IsTouchPlatform()) {
+        for (const Touch& t : input.Touches())
+            if (t.phase == TouchPhase::Began) add(t.position, t.fingerId);
+    } else if (input.GetMouseButtonDown(0)) {
+        add(input.MousePosition(), -1);
+    }
+}
+
+bool Playfield::PressInside(const GameObject* onContainer, const NewPress& press) const {
+    Vec2 local;
+    return onContainer->ParentToLocalIn(containerRect_, press.onContainer, &local) &&
+           onContainer->LocalRectIn(containerRect_).Contains(local);
+}
+
 // --- creation and scene start ---
 
 void Playfield::Awake() {

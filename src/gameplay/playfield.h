@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/components.h"
+#include "engine/engine.h"
 #include "engine/input.h"
 #include "flow/singleton.h"
 #include "song/gsong.h"
@@ -87,6 +88,26 @@ public:
     // The camera for screen/board conversions: the scene's, or the engine's
     // when no play scene has set one in this engine.
     static const Camera& BoardCamera();
+
+    // A press that began this frame (touches on a touch device, else the
+    // left mouse button as finger -1) and where it lands on NodeContainer.
+    struct NewPress {
+        Vec2 screen;
+        Vec2 onContainer;
+        int fingerId;
+    };
+    // This frame's new presses. Every tile polls them, so they are measured
+    // on the container once (again only if it has moved since) rather than
+    // through the whole tree by each tile.
+    const std::vector<NewPress>& NewPresses() {
+        Engine* engine = Engine::Current();
+        if (!engine || engine->time().frameCount() != newPressesFrame_ || !NodeContainer ||
+            !(NodeContainer->AnchoredPosition() == newPressesContainerAt_))
+            MeasureNewPresses();
+        return newPresses_;
+    }
+    // Whether a new press lands in the rectangle of a child of NodeContainer.
+    bool PressInside(const GameObject* onContainer, const NewPress& press) const;
 
     // --- fields, set up by the scene and the run ---
     GameState CurrentState = GameState::Unknown;
@@ -262,6 +283,12 @@ private:
     void PairColumns(int& first, int& second) const;
     void ReturnToMenuWithNotice(const char* why);
 
+    void MeasureNewPresses();
+
+    std::vector<NewPress> newPresses_;
+    int64_t newPressesFrame_ = -1;
+    Vec2 newPressesContainerAt_;
+    Rect containerRect_;
     std::vector<Break*> tempRemovingBreaks_;
     std::vector<int> freeColumns_;
     Ref<GameEffect> effects_;

@@ -125,25 +125,31 @@ int64_t NoteSchedule::Frames(double seconds) {
     return int64_t(std::llround(seconds * Engine::Get().audio().StreamRate()));
 }
 
-NoteSchedule::NoteSchedule(int64_t anchorFrame) : state_(std::make_shared<State>()) {
-    AudioDevice& device = Engine::Get().audio();
-    state_->device = &device;
-    state_->rate = device.StreamRate();
-    state_->anchor = anchorFrame;
-}
+NoteSchedule::NoteSchedule(int64_t anchorFrame)
+    : device_(&Engine::Get().audio()), rate_(device_->StreamRate()), anchor_(anchorFrame) {}
 
 NoteSchedule::~NoteSchedule() = default;
 
-int64_t NoteSchedule::Anchor() const { return state_->anchor; }
+int64_t NoteSchedule::Anchor() const { return anchor_; }
+
+NoteSchedule::State& NoteSchedule::Pending() {
+    if (!state_) {
+        state_ = std::make_shared<State>();
+        state_->device = device_;
+        state_->rate = rate_;
+        state_->anchor = anchor_;
+    }
+    return *state_;
+}
 
 void NoteSchedule::AddClip(double at, const ClipPtr& clip, float volume) {
     if (!clip || !(at >= 0 && at < kNeverSeconds)) return;
-    state_->notes.push_back({Frames(at), clip, volume});
+    Pending().notes.push_back({Frames(at), clip, volume});
 }
 
 void NoteSchedule::AddCue(double at, std::function<void(int64_t)> fn) {
     if (!fn || !(at >= 0 && at < kNeverSeconds)) return;
-    state_->cues.push_back({Frames(at), std::move(fn)});
+    Pending().cues.push_back({Frames(at), std::move(fn)});
 }
 
 void NoteSchedule::AddScore(double at, const ScoreSound& sound, float length, float beatTime, float speedScale,
@@ -189,13 +195,13 @@ void NoteSchedule::AddScore(double at, const ScoreSound& sound, float length, fl
 
 void NoteSchedule::Start(TweenTag tag, Component* owner) {
     std::shared_ptr<State> st = std::move(state_);
-    state_ = std::make_shared<State>();
-    state_->device = st->device;
-    state_->rate = st->rate;
-    state_->anchor = st->anchor;
-    if (st->notes.empty() && st->cues.empty()) return;
-    std::stable_sort(st->notes.begin(), st->notes.end(), [](const auto& a, const auto& b) { return a.at < b.at; });
-    std::stable_sort(st->cues.begin(), st->cues.end(), [](const auto& a, const auto& b) { return a.at < b.at; });
+    if (!st || (st->notes.empty() && st->cues.empty())) return;
+    // Added in time order as a rule (a node's pieces, then its sub scores).
+    auto earlier = [](const auto& a, const auto& b) { return a.at < b.at; };
+    if (!std::is_sorted(st->notes.begin(), st->notes.end(), earlier))
+        std::stable_sort(st->notes.begin(), st->notes.end(), earlier);
+    if (!std::is_sorted(st->cues.begin(), st->cues.end(), earlier))
+        std::stable_sort(st->cues.begin(), st->cues.end(), earlier);
     st->group = AudioDevice::NewGroup();
     st->startFrame = st->device->StreamFrame();
     st->startTime = Engine::Get().time().time();

@@ -72,6 +72,13 @@ public:
 
 private:
     struct State;
+    // The state notes are added to, made on first use (and again after a
+    // Start has handed the last one on).
+    State& Pending();
+
+    AudioDevice* device_;
+    int rate_;
+    int64_t anchor_;
     std::shared_ptr<State> state_;
 };
 

@@ -199,3 +199,26 @@ TEST(EventSystem, TheTopmostTargetFollowsTheDrawingOrder) {
     run.Tap(cam.WorldToScreen({0, 300}));
     EXPECT_EQ(j, (std::vector<std::string>{"click front", "click back", "click badge", "click turned"}));
 }
+
+// Targets gone, one by one or in numbers that compact the world's lists,
+// stop taking hits at the end of their frame; targets made afterwards take
+// them.
+TEST(EventSystem, DestroyedTargetsStopTakingHits) {
+    std::vector<std::string> j;
+    HeadlessRunner run;
+    World& w = run.world();
+    GameObject* under = MakeButton(w, "under", {0, 0}, &j);
+    std::vector<GameObject*> covers;
+    for (int i = 0; i < 100; ++i) covers.push_back(MakeButton(w, "cover", {0, 0}, &j));
+    run.Tap(under);
+    for (GameObject* o : covers) w.Destroy(o);
+    run.Step();
+    run.Tap(under);
+
+    GameObject* late = MakeButton(w, "late", {0, 0}, &j);
+    run.Tap(under);
+    w.Destroy(late->GetComponent<Image>());  // the button stays, without a graphic to hit
+    run.Step();
+    run.Tap(under);
+    EXPECT_EQ(j, (std::vector<std::string>{"click cover", "click under", "click late", "click under"}));
+}

@@ -1,5 +1,6 @@
 #include "gameplay/effects/effect_picture.h"
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include <array>
@@ -241,8 +242,16 @@ void FormatWithPattern(std::string& out, std::string_view prefix, double value, 
     int decimals = 0;
     if (auto dot = pattern.find('.'); dot != std::string_view::npos)
         for (size_t i = dot + 1; i < pattern.size() && (pattern[i] == '0' || pattern[i] == '#'); ++i) ++decimals;
+    // The patterns in use are formatted from compiled formats: read-outs
+    // change every frame, and parsing the format cost more than the number.
     char buf[64];
-    auto r = fmt::format_to_n(buf, sizeof buf, "{:.{}f}", value, decimals);
+    fmt::format_to_n_result<char*> r;
+    switch (decimals) {
+        case 0: r = fmt::format_to_n(buf, sizeof buf, FMT_COMPILE("{:.0f}"), value); break;
+        case 2: r = fmt::format_to_n(buf, sizeof buf, FMT_COMPILE("{:.2f}"), value); break;
+        case 3: r = fmt::format_to_n(buf, sizeof buf, FMT_COMPILE("{:.3f}"), value); break;
+        default: r = fmt::format_to_n(buf, sizeof buf, "{:.{}f}", value, decimals); break;
+    }
     size_t n = std::min(r.size, sizeof buf);
     out.clear();
     out.append(prefix);
