@@ -62,17 +62,25 @@ void Autoplayer::AnswerDialogs(Playfield& board) {
         dialog_.Reset();
         if (!leavesResultPanel || board.LastPanel != RunPanel::Result || !Engine::Get().events().Enabled()) return;
         // The result panel has settled with no dialog over it: leave it as a
-        // player going on would, by its home (or collect, or quit) button.
-        resultShownFor_ += Engine::Get().time().deltaTime();
-        if (resultShownFor_ < 1.0f) return;
+        // player going on would, by its home (or collect, or quit) button,
+        // once that button has stood still for a second (some panels slide
+        // their buttons in without holding the taps).
+        if (resultShownFor_ < 0) return;  // one tap per panel
         World& w = gameObject()->world();
         for (const char* name : {result_panels::kHomeButton, result_panels::kReceiveButton, result_panels::kQuitButton}) {
             GameObject* button = w.Find(name);
             if (!button || !button->ActiveInHierarchy()) continue;
-            answerAt_ = Engine::Get().camera().WorldToScreen(button->LocalToWorld(button->LocalRect().center()));
+            Vec2 at = Engine::Get().camera().WorldToScreen(button->LocalToWorld(button->LocalRect().center()));
+            if (std::abs(at.x - answerAt_.x) > 0.5f || std::abs(at.y - answerAt_.y) > 0.5f) {
+                answerAt_ = at;
+                resultShownFor_ = 0;
+                return;
+            }
+            resultShownFor_ += Engine::Get().time().deltaTime();
+            if (resultShownFor_ < 1.0f) return;
             answerFinger_ = nextFinger_++;
             input.Push({RawPointerEvent::Kind::FingerDown, answerFinger_, answerAt_});
-            resultShownFor_ = -1e9f;  // one tap per panel
+            resultShownFor_ = -1e9f;
             return;
         }
         return;
@@ -110,11 +118,15 @@ void Autoplayer::Update() {
     waitingToReborn_ = waiting;
 
     // Lift the fingers whose press is over: taps after one frame, holds once
-    // the tile's top has passed the hit line (or the tile is gone).
+    // the tile's top has passed the hit line (or the tile is gone), and every
+    // finger once the run is over: a board that stops under a held tile
+    // would keep it down, and with one touch at a time the result panel
+    // would take no other.
     float hit = HitLineScreenY();
+    const bool over = board->CurrentState == GameState::Over;
     for (auto it = holds_.begin(); it != holds_.end();) {
         PianoTile* t = it->tile.Get();
-        bool lift = it->release || !t || TileScreenY(t, 1) <= hit;
+        bool lift = it->release || over || !t || TileScreenY(t, 1) <= hit;
         if (!lift) {
             ++it;
             continue;

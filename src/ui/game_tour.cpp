@@ -314,8 +314,9 @@ std::vector<GameTour::Entry> GameTour::BuiltIn() {
             return (w.FindObjectOfType<BattleWinOverPanel>() || w.FindObjectOfType<BattleLoseOverPanel>()) &&
                    ResultSettled();
         }, 120, "the battle result");
-        // The lose panel fades in over 0.9 s and does not hold the taps meanwhile.
-        t.runner().StepSeconds(0.95);
+        // Neither panel holds the taps while it comes in: the lose panel
+        // fades in over 0.9 s, the win panel slides its rows in one by one.
+        t.runner().StepSeconds(t.world().FindObjectOfType<BattleWinOverPanel>() ? 3.2 : 0.95);
         t.Shot("over_battle");
         t.WaitForMenu(120);
         t.StopPlaying();

@@ -17,8 +17,25 @@ using test::MenuFixture;
 
 namespace {
 
+// Diamonds the board's gift tiles pay while a run is played: gifts come
+// at random, and the rest of the record's changes are what the flow checks.
+struct GiftDiamonds : UserDataDelegate {
+    int total = 0;
+    void OnUserDataChanged(UserDataEvent e, const UserDataValue& value) override {
+        Playfield* board = Playfield::Instance();
+        if (e != UserDataEvent::UserDiamondChanged || !board) return;
+        if (board->CurrentState == GameState::Playing || board->CurrentState == GameState::Resting)
+            total += std::get<int>(value);
+    }
+};
+
 struct Flow : MenuFixture {
     Autoplayer* fingers = nullptr;
+    GiftDiamonds gifts;
+
+    ~Flow() override {
+        if (UserDataManager* users = UserDataManager::Instance()) users->RemoveDelegate(&gifts);
+    }
 
     // The player's fingers on every board from now on.
     void Play(int missAfter) {
@@ -52,6 +69,7 @@ struct Flow : MenuFixture {
 TEST_F(Flow, FromLaunchThroughEveryTabASongsFirstPassAChallengeAndABattle) {
     run.LoadScene(kSceneIntro);
     ASSERT_TRUE(Until([&] { return InMenu() && !NFader::Instance()->IsFading(); }, 5));
+    UserDataManager::Instance()->AddDelegate(&gifts);
     EXPECT_TRUE(Menu().PanelOf(GameUI::kHome)->ActiveSelf()) << "a launch opens home";
 
     for (int tab : {GameUI::kMusic, GameUI::kHall, GameUI::kStore, GameUI::kSettings, GameUI::kHome}) {
@@ -79,7 +97,7 @@ TEST_F(Flow, FromLaunchThroughEveryTabASongsFirstPassAChallengeAndABattle) {
     EXPECT_EQ(GameUI::LastSessionIndex, GameUI::kMusic);
     EXPECT_TRUE(Menu().PanelOf(GameUI::kMusic)->ActiveSelf()) << "the music tab reopens after the run";
     EXPECT_EQ(User().Level, 2);
-    EXPECT_EQ(User().Diamond, 4) << "the level-up dialog's doubled reward";
+    EXPECT_EQ(User().Diamond - gifts.total, 4) << "the level-up dialog's doubled reward";
     EXPECT_EQ(User().LastSongID, "200");
     StopPlaying();
     run.StepSeconds(1);
@@ -108,7 +126,7 @@ TEST_F(Flow, FromLaunchThroughEveryTabASongsFirstPassAChallengeAndABattle) {
     run.Step(2);
     ASSERT_NE(run.world().FindObjectOfType<GameUIOLRoom>(), nullptr);
     ASSERT_TRUE(Until([&] { return run.world().ActiveScene() == kSceneBattleMode; }, 12));
-    EXPECT_EQ(User().Diamond, 2);
+    EXPECT_EQ(User().Diamond - gifts.total, 2) << "the room's fee";
     EXPECT_EQ(Playfield::GAMEMODE, GameMode::BattleMode);
     ASSERT_TRUE(Until([&] { return InMenu(); }, 150));
     StopPlaying();
