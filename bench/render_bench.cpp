@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <fmt/format.h>
@@ -54,6 +55,19 @@ void FillRects(SDL_Renderer* r, const std::vector<SdlRenderer::DrawnRect>& rects
 // Steps the game one frame between draws (not timed), then draws the frame
 // with the renderer and with the floor. With KF_BENCH_SHOTS naming a folder
 // the last frame is kept there as `name`.png, to see what was measured.
+// The game headless at the benchmark's size (its two arguments), with the
+// game's scenes registered and nothing recorded.
+std::unique_ptr<HeadlessRunner> GameAtSize(const benchmark::State& state) {
+    HeadlessRunner::Options o;
+    o.width = int(state.range(0));
+    o.height = int(state.range(1));
+    o.record = false;
+    auto run = std::make_unique<HeadlessRunner>(o);
+    RegisterGameScenes(run->world());
+    RegisterUIScenes(run->world());
+    return run;
+}
+
 void MeasureFrames(benchmark::State& state, HeadlessRunner& run, const char* name,
                    const std::function<void()>& between) {
     const int w = int(state.range(0)), h = int(state.range(1));
@@ -116,13 +130,8 @@ BENCHMARK(BM_RenderBoardFrame)->Args({540, 960})->Args({1080, 1920})->UseManualT
 // A menu-like screen: the loading scene (background gradient, particles,
 // the mark and title) under a notice and a two-button dialog.
 void BM_RenderMenuFrame(benchmark::State& state) {
-    HeadlessRunner::Options o;
-    o.width = int(state.range(0));
-    o.height = int(state.range(1));
-    o.record = false;
-    HeadlessRunner run(o);
-    RegisterGameScenes(run.world());
-    RegisterUIScenes(run.world());
+    std::unique_ptr<HeadlessRunner> game = GameAtSize(state);
+    HeadlessRunner& run = *game;
     run.LoadScene(kSceneIntro);
     run.engine().tweens().KillAll();  // hold the loading scene, no fade to the menu
     UINativePopup* popup = UINativePopup::Instance();
@@ -141,13 +150,8 @@ BENCHMARK(BM_RenderMenuFrame)->Args({540, 960})->Args({1080, 1920})->UseManualTi
 // sub-tabs and the song cards with their pictures, the list moving on every
 // frame, so cards leave, are bound to new rows and come back.
 void BM_RenderMusicListScrolling(benchmark::State& state) {
-    HeadlessRunner::Options o;
-    o.width = int(state.range(0));
-    o.height = int(state.range(1));
-    o.record = false;
-    HeadlessRunner run(o);
-    RegisterGameScenes(run.world());
-    RegisterUIScenes(run.world());
+    std::unique_ptr<HeadlessRunner> game = GameAtSize(state);
+    HeadlessRunner& run = *game;
     GameUI::LastSessionIndex = GameUI::kMusic;
     run.LoadScene(kSceneMenu);
     run.StepSeconds(0.5);
@@ -172,13 +176,8 @@ BENCHMARK(BM_RenderMusicListScrolling)->Args({540, 960})->Args({1080, 1920})->Us
 // pictures, the highlight and its trail racing round, over the dimmed home;
 // each time it stops and its win has flown, it turns again.
 void BM_RenderLuckySpinTurning(benchmark::State& state) {
-    HeadlessRunner::Options o;
-    o.width = int(state.range(0));
-    o.height = int(state.range(1));
-    o.record = false;
-    HeadlessRunner run(o);
-    RegisterGameScenes(run.world());
-    RegisterUIScenes(run.world());
+    std::unique_ptr<HeadlessRunner> game = GameAtSize(state);
+    HeadlessRunner& run = *game;
     GameUI::LastSessionIndex = GameUI::kHome;
     run.LoadScene(kSceneMenu);
     run.StepSeconds(0.5);

@@ -11,6 +11,7 @@
 #include "gameplay/breaks.h"
 #include "gameplay/g_input_manager.h"
 #include "gameplay/game_effect.h"
+#include "gameplay/game_managers.h"
 #include "gameplay/ol_user_manager.h"
 #include "gameplay/piano_tiles.h"
 #include "i18n/nlang.h"
@@ -93,14 +94,7 @@ void Playfield::Awake() {
     float s = IpadScaler::TargetScaleBaseOnHD();
     PERIOD_LENGTH = Constant::PERIOD_LENGTH * s;
     PERIOD_LENGTH_EXTRAS = Constant::PERIOD_LENGTH_EXTRAS * s;
-    // The managers a run needs, in the order they depend on each other.
-    if (auto* m = InhouseSDK::Instance()) m->Init();
-    if (auto* m = MusicRSManager::Instance()) m->Init();
-    if (auto* m = SoundManager::Instance()) m->Init();
-    if (auto* m = LCDataManager::Instance()) m->Init();
-    if (auto* m = UserDataManager::Instance()) m->Init();
-    if (auto* m = OLUserManager::Instance()) m->Init();
-    if (auto* m = NLANG::Instance()) m->Init();
+    InitGameManagers();
     engine.time().SetTargetFrameRate(Constant::APPLICATION_FRAME_RATE);
 }
 

@@ -96,6 +96,16 @@ bool Zone(Cursor& c, Parts& p) {
     return true;
 }
 
+// "H:MM[:SS[.fff]]".
+bool HourMinuteSeconds(Cursor& c, Parts& p) {
+    auto h = c.Number(1, 2);
+    if (!h || !c.Eat(':')) return false;
+    auto mi = c.Number(2, 2);
+    if (!mi) return false;
+    p.hour = *h, p.minute = *mi;
+    return SecondsAndFraction(c, p);
+}
+
 bool Iso(Cursor c, Parts& p) {
     auto y = c.Number(4, 4);
     if (!y) return false;
@@ -108,12 +118,7 @@ bool Iso(Cursor c, Parts& p) {
     if (!d) return false;
     p.year = *y, p.month = *mo, p.day = *d;
     if (c.Eat('T') || c.Eat('t') || (c.Peek() == ' ' && (c.Spaces(), !c.End()))) {
-        auto h = c.Number(1, 2);
-        if (!h || !c.Eat(':')) return false;
-        auto mi = c.Number(2, 2);
-        if (!mi) return false;
-        p.hour = *h, p.minute = *mi;
-        if (!SecondsAndFraction(c, p)) return false;
+        if (!HourMinuteSeconds(c, p)) return false;
         c.Spaces();
         if (!Zone(c, p)) return false;
     }
@@ -125,12 +130,7 @@ bool Iso(Cursor c, Parts& p) {
 bool ClockTime(Cursor& c, Parts& p) {
     c.Spaces();
     if (c.End()) return true;
-    auto h = c.Number(1, 2);
-    if (!h || !c.Eat(':')) return false;
-    auto mi = c.Number(2, 2);
-    if (!mi) return false;
-    p.hour = *h, p.minute = *mi;
-    if (!SecondsAndFraction(c, p)) return false;
+    if (!HourMinuteSeconds(c, p)) return false;
     c.Spaces();
     bool am = c.EatNoCase("am"), pm = !am && c.EatNoCase("pm");
     if (am || pm) {

@@ -14,6 +14,7 @@
 #include "flow/nfader.h"
 #include "flow/scenes.h"
 #include "flow/ui_native_popup.h"
+#include "gameplay/game_managers.h"
 #include "gameplay/ol_user_manager.h"
 #include "gameplay/playfield.h"
 #include "i18n/nlang.h"
@@ -99,16 +100,8 @@ void TPlaylistMenu::Awake() {
     Engine& engine = Engine::Get();
     engine.input().SetMultiTouchEnabled(false);
     // The managers a run from here needs, as the board makes them.
-    if (auto* m = InhouseSDK::Instance()) {
-        m->AdChecking = true;
-        m->Init();
-    }
-    if (auto* m = MusicRSManager::Instance()) m->Init();
-    if (auto* m = SoundManager::Instance()) m->Init();
-    if (auto* m = LCDataManager::Instance()) m->Init();
-    if (auto* m = UserDataManager::Instance()) m->Init();
-    if (auto* m = OLUserManager::Instance()) m->Init();
-    if (auto* m = NLANG::Instance()) m->Init();
+    InitGameManagers();
+    if (auto* ads = InhouseSDK::Instance()) ads->AdChecking = true;
     engine.time().SetTargetFrameRate(Constant::APPLICATION_FRAME_RATE);
 }
 

@@ -11,6 +11,7 @@
 #include "flow/callback_helper.h"
 #include "flow/popup_manager.h"
 #include "flow/scenes.h"
+#include "gameplay/game_managers.h"
 #include "gameplay/ol_user_manager.h"
 #include "i18n/nlang.h"
 #include "progress/lc_data_manager.h"
@@ -66,16 +67,8 @@ void GameUI::Awake() {
     engine.input().SetMultiTouchEnabled(false);
     // Each exists already after the loading scene; a menu loaded on its own
     // (tests, a battle started from the command line) makes them here.
-    if (auto* m = InhouseSDK::Instance()) {
-        m->AdChecking = true;
-        m->Init();
-    }
-    if (auto* m = MusicRSManager::Instance()) m->Init();
-    if (auto* m = SoundManager::Instance()) m->Init();
-    if (auto* m = LCDataManager::Instance()) m->Init();
-    if (auto* m = UserDataManager::Instance()) m->Init();
-    if (auto* m = OLUserManager::Instance()) m->Init();
-    if (auto* m = NLANG::Instance()) m->Init();
+    InitGameManagers();
+    if (auto* ads = InhouseSDK::Instance()) ads->AdChecking = true;
     GameUIBackKey::Instance();
     engine.time().SetTargetFrameRate(Constant::APPLICATION_FRAME_RATE);
     if (auto* users = UserDataManager::Instance()) users->SaveUserData();
